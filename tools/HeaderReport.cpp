@@ -78,6 +78,9 @@ std::string LoadFailureReason(const HeaderReport& report, LoadStatus status) {
     case LoadStatus::OutOfMemory:
       out << "not enough memory for " << info.biWidth << " x " << info.biHeight << " pixels";
       break;
+    case LoadStatus::ReadError:
+      out << Describe(status);
+      break;
   }
   return out.str();
 }

@@ -80,4 +80,35 @@ std::array<std::uint8_t, kHeadersSize> SerializeHeaders(const FileHeader& fileHe
   return bytes;
 }
 
+void ParseHeaders(std::span<const std::uint8_t, kHeadersSize> bytes, FileHeader& fileHeader,
+                  InfoHeader& infoHeader) {
+  const std::uint8_t* in = bytes.data();
+  const auto next16 = [&in] {
+    const std::uint16_t value = LoadLittleEndian16(in);
+    in += 2;
+    return value;
+  };
+  const auto next32 = [&in] {
+    const std::uint32_t value = LoadLittleEndian32(in);
+    in += 4;
+    return value;
+  };
+  fileHeader.bfType = next16();
+  fileHeader.bfSize = next32();
+  fileHeader.bfReserved1 = next16();
+  fileHeader.bfReserved2 = next16();
+  fileHeader.bfOffBits = next32();
+  infoHeader.biSize = next32();
+  infoHeader.biWidth = static_cast<std::int32_t>(next32());
+  infoHeader.biHeight = static_cast<std::int32_t>(next32());
+  infoHeader.biPlanes = next16();
+  infoHeader.biBitCount = next16();
+  infoHeader.biCompression = next32();
+  infoHeader.biSizeImage = next32();
+  infoHeader.biXPelsPerMeter = static_cast<std::int32_t>(next32());
+  infoHeader.biYPelsPerMeter = static_cast<std::int32_t>(next32());
+  infoHeader.biClrUsed = next32();
+  infoHeader.biClrImportant = next32();
+}
+
 }  // namespace quindle

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "bmp/BmpLayout.h"
 #include "image/BitmapImage.h"
@@ -48,5 +49,10 @@ bool ReadInfoHeader(InfoHeader& header, std::FILE* stream);
 // Both headers as the 54 bytes that start a file.
 std::array<std::uint8_t, kHeadersSize> SerializeHeaders(const FileHeader& fileHeader,
                                                         const InfoHeader& infoHeader);
+
+// The mirror of SerializeHeaders: both headers from the 54 bytes that start a
+// file.
+void ParseHeaders(std::span<const std::uint8_t, kHeadersSize> bytes, FileHeader& fileHeader,
+                  InfoHeader& infoHeader);
 
 }  // namespace quindle

@@ -16,29 +16,18 @@ inline constexpr std::uint32_t kCompressionRle8 = 1;
 inline constexpr std::uint32_t kCompressionRle4 = 2;
 inline constexpr std::uint32_t kCompressionBitFields = 3;
 
-// The largest grid the reader accepts, 2^28 pixels (1 GiB of pixels in memory).
-// Checked before anything is allocated, so a few hostile header bytes cannot
-// demand more.
-inline constexpr std::int64_t kMaxPixelCount = std::int64_t{1} << 28;
-
 // Bytes one file row occupies: its bits rounded up to whole bytes, then to a
 // multiple of 4. 64-bit so that no declared size can overflow it.
 constexpr std::int64_t RowStride(std::int64_t width, std::int64_t depth) {
   return (width * depth + 31) / 32 * 4;
 }
 
+// Where pixel x of a row starts: its byte, for an x that starts a byte.
+constexpr std::int64_t ByteOffsetOf(std::int64_t x, std::int64_t depth) { return x * depth / 8; }
+
 // Bytes that hold pixels at the start of a row.
 constexpr std::int64_t RowDataBytes(std::int64_t width, std::int64_t depth) {
   return (width * depth + 7) / 8;
 }
-
-}  // namespace quindle
-
-namespace quindle {
-
-// Rows longer than this many pixels are read and written in runs of it, so the
-// row buffer stays a few megabytes whatever the width. A multiple of 8, so a
-// run always starts a byte at every depth.
-inline constexpr std::int32_t kMaxRunPixels = 1 << 20;
 
 }  // namespace quindle

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "bmp/BmpHeaders.h"
-
+#include "bmp/ByteSource.h"
 #include "image/BitmapImage.h"
 
 namespace quindle {
@@ -22,6 +22,7 @@ enum class LoadStatus {
   NonPositiveSize,         // width of 0 or less, or height of 0
   TooManyPixels,           // width x height above kMaxPixelCount
   OutOfMemory,
+  ReadError,               // reading failed for another reason than the file's end
 };
 
 const char* Describe(LoadStatus status);
@@ -31,21 +32,24 @@ const char* Describe(LoadStatus status);
 // A refused file leaves a 1 x 1 image of depth 1 (resolution from the file
 // when its headers were read), except a foreign signature, which changes nothing.
 bool Load(BitmapImage& image, const char* path);
-// The same with the reason; openError, when given, receives the system's
-// reason for CannotOpen.
+// The same with the reason; `reason`, when given, receives the system's
+// reason for CannotOpen and ReadError.
 LoadStatus LoadWithStatus(BitmapImage& image, const char* path,
-                          std::error_code* openError = nullptr);
+                          std::error_code* reason = nullptr);
 
-// The same from a stream positioned at the start of the file.
+// The same from a source positioned at the start of the file; a ReadError's
+// reason is the source's.
+LoadStatus LoadFromSource(BitmapImage& image, ByteSource& source);
 LoadStatus LoadFromStream(BitmapImage& image, std::FILE* stream);
 
 // What the reader makes of complete headers with a "BM" signature: Loaded
 // when it accepts them.
 LoadStatus ClassifyHeaders(const InfoHeader& info);
 
-// Reads both headers from the start of a stream as Load does and judges them:
-// NotBmp, HeadersCutShort, a refusal, or Loaded when Load would go on to read
-// the pixels.
+// Reads both headers from the start of a source as Load does and judges them:
+// NotBmp, HeadersCutShort, ReadError, a refusal, or Loaded when Load would go
+// on to read the pixels.
+LoadStatus ReadHeaders(ByteSource& source, FileHeader& file, InfoHeader& info);
 LoadStatus ReadAndClassifyHeaders(std::FILE* stream, FileHeader& file, InfoHeader& info);
 
 // The state a refused file leaves: 1 x 1, depth 1, standard palette, one

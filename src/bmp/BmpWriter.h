@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <system_error>
 
-#include "bmp/ChannelTables.h"
+#include "bmp/ByteSink.h"
 #include "image/BitmapImage.h"
 
 namespace quindle {
@@ -17,13 +19,25 @@ namespace quindle {
 // untouched and no temporary left, when any step fails.
 bool Save(const BitmapImage& image, const char* path);
 // The same, giving the system's reason for a failure (empty on success).
-// With tables, every pixel is written as the tables map it, exactly as if the
-// image had been mapped first; the image itself is not changed.
-std::error_code SaveWithReason(const BitmapImage& image, const char* path,
-                               const ChannelTables* tables = nullptr);
+std::error_code SaveWithReason(const BitmapImage& image, const char* path);
 
-// Writes the whole file to an open stream; false when any write falls short.
-bool SaveToStream(const BitmapImage& image, std::FILE* stream,
-                  const ChannelTables* tables = nullptr);
+// Writes the whole file to a sink or an open stream; false when any write
+// falls short.
+bool SaveToSink(const BitmapImage& image, ByteSink& sink);
+bool SaveToStream(const BitmapImage& image, std::FILE* stream);
+
+// What the headers of a written file say of its image.
+struct WrittenFormat {
+  std::int32_t width = 1;
+  std::int32_t height = 1;
+  std::int32_t depth = 24;
+  std::int32_t xPixelsPerMeter = 0;
+  std::int32_t yPixelsPerMeter = 0;
+};
+
+// The headers, then the palette (2^depth entries) or the 5-6-5 masks, as
+// every written file starts.
+bool WriteFileStart(ByteSink& sink, const WrittenFormat& format,
+                    std::span<const ColorQuad> palette);
 
 }  // namespace quindle

@@ -32,8 +32,9 @@ std::int32_t NearestKey(const std::int32_t* blue, const std::int32_t* green,
 
 }  // namespace
 
-PaletteSearch::PaletteSearch(const BitmapImage& image) {
-  const auto palette = image.Palette();
+PaletteSearch::PaletteSearch(const BitmapImage& image) : PaletteSearch(image.Palette()) {}
+
+PaletteSearch::PaletteSearch(std::span<const ColorQuad> palette) {
   count_ = static_cast<std::int32_t>(std::min<std::size_t>(palette.size(), blue_.size()));
   for (std::int32_t i = 0; i < count_; ++i) {
     const ColorQuad entry = palette[static_cast<std::size_t>(i)];

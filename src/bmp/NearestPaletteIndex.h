@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "image/BitmapImage.h"
 
@@ -17,6 +18,7 @@ std::uint8_t NearestPaletteIndex(const BitmapImage& image, ColorQuad color);
 class PaletteSearch {
  public:
   explicit PaletteSearch(const BitmapImage& image);
+  explicit PaletteSearch(std::span<const ColorQuad> palette);
   std::uint8_t Nearest(ColorQuad color) const;
 
  private:

@@ -1,24 +1,96 @@
 #include "export/BrightenFile.h"
 
-#include "bmp/BmpWriter.h"
+#include <cerrno>
+#include <new>
+
+#include "bmp/FileStream.h"
+#include "bmp/MappedCopy.h"
+#include "bmp/ReplacingFile.h"
 #include "export/ChannelBrightness.h"
-#include "image/BitmapImage.h"
 
 namespace quindle {
+namespace {
+
+struct Percentages {
+  std::int32_t red;
+  std::int32_t green;
+  std::int32_t blue;
+};
+
+// Reads and judges the input's start; true when its rows may follow.
+bool StartCopy(MappedCopy& copy, const ByteSource& source, BrightnessOutcome& outcome) {
+  outcome.load = copy.ReadStart();
+  if (outcome.load == LoadStatus::ReadError) outcome.openError = source.Error();
+  return outcome.load == LoadStatus::Loaded;
+}
+
+// Writes the brightened file; true when all of it was read and written.
+bool WriteBrightened(MappedCopy& copy, const ByteSource& source, ByteSink& sink,
+                     Percentages percent, BrightnessOutcome& outcome) {
+  errno = 0;
+  const bool written =
+      copy.WriteMapped(sink, MakeBrightnessTables(percent.red, percent.green, percent.blue));
+  if (source.Error()) {
+    // A read error is no cut-short file: what was written is not a result.
+    outcome.load = LoadStatus::ReadError;
+    outcome.openError = source.Error();
+    return false;
+  }
+  if (!written) {
+    // A stream error without errno (none seen in practice) still fails.
+    outcome.saveError = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BrightnessOutcome BrightenStream(ByteSource& input, ByteSink& output, std::int32_t redPercent,
+                                 std::int32_t greenPercent, std::int32_t bluePercent) {
+  BrightnessOutcome outcome;
+  try {
+    MappedCopy copy(input);
+    if (StartCopy(copy, input, outcome)) {
+      WriteBrightened(copy, input, output, {redPercent, greenPercent, bluePercent}, outcome);
+    }
+  } catch (const std::bad_alloc&) {
+    outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return outcome;
+}
 
 BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
                                std::int32_t redPercent, std::int32_t greenPercent,
                                std::int32_t bluePercent) {
   BrightnessOutcome outcome;
-  BitmapImage image;
-  outcome.load = LoadWithStatus(image, inputPath, &outcome.openError);
-  if (outcome.load != LoadStatus::Loaded) {
+  errno = 0;
+  FileStream input = OpenFile(inputPath, "rb");
+  if (!input) {
+    outcome.openError =
+        std::error_code(inputPath == nullptr ? EINVAL : errno, std::generic_category());
     return outcome;
   }
-  // Each pixel is adjusted once, as the writer encodes it: the same bytes as
-  // adjusting the whole image first, without a pass of its own over the grid.
-  const ChannelTables tables = MakeBrightnessTables(redPercent, greenPercent, bluePercent);
-  outcome.saveError = SaveWithReason(image, outputPath, &tables);
+  try {
+    FileSource source(input.get());
+    MappedCopy copy(source);
+    if (!StartCopy(copy, source, outcome)) return outcome;
+    // Created only once the input is accepted; discarded unless committed.
+    ReplacingFile output(outputPath);
+    if (output.Stream() == nullptr) {
+      outcome.saveError = output.Error();
+      return outcome;
+    }
+    FileSink sink(output.Stream());
+    if (!WriteBrightened(copy, source, sink, {redPercent, greenPercent, bluePercent}, outcome)) {
+      return outcome;
+    }
+    // Closed before the output takes its place: the output may name it.
+    input.reset();
+    if (!output.Commit()) outcome.saveError = output.Error();
+  } catch (const std::bad_alloc&) {
+    outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
+  }
   return outcome;
 }
 

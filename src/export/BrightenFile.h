@@ -4,24 +4,32 @@
 #include <system_error>
 
 #include "bmp/BmpReader.h"
+#include "bmp/ByteSink.h"
+#include "bmp/ByteSource.h"
 
 namespace quindle {
 
 // How one brightness job ended.
 struct BrightnessOutcome {
   LoadStatus load = LoadStatus::CannotOpen;
-  std::error_code openError;  // why the input could not be opened
+  std::error_code openError;  // why the input could not be opened or read
   std::error_code saveError;  // why the output could not be written
   bool Succeeded() const { return load == LoadStatus::Loaded && !saveError; }
 };
 
-// The whole job behind the exported function: load the input, scale every
-// pixel's red, green and blue by its percentage once, and save at the same
-// depth.
-// Nothing is written unless the input loads, and the output is replaced only
-// when completely written.
+// The whole job behind the exported function: read the input, scale every
+// pixel's red, green and blue by its percentage once, and write the result at
+// the same depth, row by row without holding the image.
+// Nothing is written unless the input's headers are accepted, and the output
+// is replaced only when the input was read without error and the output
+// completely written.
 BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
                                std::int32_t redPercent, std::int32_t greenPercent,
                                std::int32_t bluePercent);
+
+// The same job from a source to a sink (standard input and output, memory).
+// Bytes may have reached the sink when it fails.
+BrightnessOutcome BrightenStream(ByteSource& input, ByteSink& output, std::int32_t redPercent,
+                                 std::int32_t greenPercent, std::int32_t bluePercent);
 
 }  // namespace quindle

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "bmp/ChannelTables.h"
+#include "image/ColorQuad.h"
 #include "image/BitmapImage.h"
 
 namespace quindle {
@@ -18,6 +18,18 @@ std::uint8_t AdjustComponent(std::uint8_t value, float factor);
 
 // AdjustComponent for every component value, computed once per channel.
 using ChannelTable = std::array<std::uint8_t, 256>;
+
+// One table per channel; as a pixel map it keeps alpha.
+struct ChannelTables {
+  ChannelTable red;
+  ChannelTable green;
+  ChannelTable blue;
+
+  ColorQuad operator()(const ColorQuad& pixel) const {
+    return ColorQuad{blue[pixel.blue], green[pixel.green], red[pixel.red], pixel.alpha};
+  }
+};
+
 ChannelTable MakeChannelTable(float factor);
 ChannelTables MakeBrightnessTables(std::int32_t redPercent, std::int32_t greenPercent,
                                    std::int32_t bluePercent);

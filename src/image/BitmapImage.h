@@ -10,6 +10,11 @@
 
 namespace quindle {
 
+// The largest grid an image may hold, 2^28 pixels (1 GiB in memory). Readers
+// and resizers check it before allocating, so a few hostile header bytes
+// cannot demand more.
+inline constexpr std::int64_t kMaxPixelCount = std::int64_t{1} << 28;
+
 // Resolution written when an image records none.
 inline constexpr std::int32_t kDefaultPixelsPerMeter = 3780;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "bmp/BmpLayout.h"
+#include "image/BitmapImage.h"
 
 namespace quindle {
 namespace {

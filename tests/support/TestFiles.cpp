@@ -49,14 +49,8 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 }
 
 LoadStatus LoadBytes(BitmapImage& image, const std::vector<std::uint8_t>& bytes) {
-  // fmemopen cannot open an empty buffer; an empty file is modelled with a
-  // temporary stream instead.
-  FileStream stream(std::tmpfile());
-  if (!bytes.empty()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream.get());
-  }
-  std::rewind(stream.get());
-  return LoadFromStream(image, stream.get());
+  MemorySource source(bytes);
+  return LoadFromSource(image, source);
 }
 
 std::filesystem::path DataDir() { return QUINDLE_TEST_DATA_DIR; }

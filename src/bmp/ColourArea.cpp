@@ -1,0 +1,67 @@
+#include "bmp/ColourArea.h"
+
+#include <algorithm>
+
+#include "bmp/BmpLayout.h"
+#include "bmp/LittleEndian.h"
+#include "image/BitmapImage.h"
+#include "image/IntegerPower.h"
+#include "image/StandardPalettes.h"
+
+namespace quindle {
+namespace {
+
+// Where the colour area ends, counted as a full palette.
+std::int64_t ReadPalette(ByteSource& source, const FileHeader& file, const InfoHeader& info,
+                         std::vector<ColorQuad>& palette) {
+  const std::int32_t depth = info.biBitCount;
+  const std::int64_t fullCount = IntegerPower(2, depth);
+  palette.assign(static_cast<std::size_t>(fullCount), kWhite);
+  WriteStandardPalette(depth, palette);
+
+  std::int64_t paletteStart = kHeadersSize;
+  if (info.biSize > kInfoHeaderSize) {
+    source.Skip(info.biSize - static_cast<std::uint64_t>(kInfoHeaderSize));
+    paletteStart = kFileHeaderSize + std::int64_t{info.biSize};
+  }
+  const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
+  const std::int64_t count =
+      std::clamp<std::int64_t>((offBits - paletteStart) / kPaletteEntrySize, 0, fullCount);
+  for (std::int64_t j = 0; j < count; ++j) {
+    std::uint8_t entry[kPaletteEntrySize];
+    if (source.ReadAll(entry, sizeof entry)) {
+      palette[static_cast<std::size_t>(j)] = ColorQuad{entry[0], entry[1], entry[2], entry[3]};
+    }
+  }
+  std::fill(palette.begin() + count, palette.end(), kWhite);
+  return paletteStart + fullCount * kPaletteEntrySize;
+}
+
+ChannelMasks ReadMasks(ByteSource& source) {
+  ChannelMasks masks;
+  // Only the low 16 bits of each 32-bit mask take part.
+  for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
+    std::uint8_t bytes[4];
+    const std::size_t got = source.Read(bytes, sizeof bytes);
+    if (got >= 2) *mask = LoadLittleEndian16(bytes);
+  }
+  return masks;
+}
+
+}  // namespace
+
+ColourArea ReadColourArea(ByteSource& source, const FileHeader& file, const InfoHeader& info) {
+  ColourArea area;
+  std::int64_t colourAreaEnd = kHeadersSize;
+  if (IsIndexedDepth(info.biBitCount)) {
+    colourAreaEnd = ReadPalette(source, file, info, area.palette);
+  } else if (info.biBitCount == 16 && info.biCompression == kCompressionBitFields) {
+    area.masks = ReadMasks(source);
+    colourAreaEnd += kMaskAreaSize;
+  }
+  const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
+  source.Skip(static_cast<std::uint64_t>(std::max<std::int64_t>(offBits - colourAreaEnd, 0)));
+  return area;
+}
+
+}  // namespace quindle

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "bmp/LittleEndian.h"
+#include "bmp/NearestPaletteIndex.h"
+#include "bmp/SixteenBitPixels.h"
+#include "image/ColorQuad.h"
+
+namespace quindle {
+
+// Pixels `step` apart in memory: a row of the column-major grid (step =
+// height) or a plain span (step = 1).
+template <typename Pixel>
+struct PixelStride {
+  Pixel* first;
+  std::ptrdiff_t step;
+
+  Pixel& operator[](std::int32_t i) const { return first[std::ptrdiff_t{i} * step]; }
+  PixelStride Advanced(std::int32_t count) const { return {&(*this)[count], step}; }
+};
+
+// The one codec of a depth: file bytes of a row to pixels and back. `bytes`
+// points at the byte that holds the first pixel, which starts a byte; only
+// the bytes that hold the `count` pixels are read or written.
+//
+// Decoding: depth 32 sets all four bytes of a pixel, 24 and 16 set blue,
+// green and red and keep the pixel's alpha, and 1, 4 and 8 give the pixel its
+// palette entry (an index past the palette gives white with alpha 0).
+// Encoding: every pixel is passed through `map` first; depth 16 is written as
+// 5-6-5 whatever masks it was read with; indexed bytes are the sum of each
+// field's nearest palette index times its weight, low 8 bits, written whole.
+class PixelCodec {
+ public:
+  PixelCodec(std::int32_t depth, std::span<const ColorQuad> palette, ChannelMasks masks = {});
+
+  std::int32_t Depth() const { return depth_; }
+
+  void Decode(const std::uint8_t* bytes, std::int32_t count, PixelStride<ColorQuad> pixels) const;
+
+  template <typename Map>
+  void Encode(PixelStride<const ColorQuad> pixels, std::int32_t count, std::uint8_t* bytes,
+              const Map& map) const;
+
+ private:
+  void DecodeIndexed(const std::uint8_t* bytes, std::int32_t count,
+                     PixelStride<ColorQuad> pixels) const;
+  template <typename Map>
+  void EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t count,
+                     std::uint8_t* bytes, const Map& map) const;
+
+  std::int32_t depth_;
+  std::array<ColorQuad, 256> entries_;  // decoding: every index a field can hold
+  SixteenBitDecoder sixteenBit_;
+  PaletteSearch search_;
+};
+
+template <typename Map>
+void PixelCodec::Encode(PixelStride<const ColorQuad> pixels, std::int32_t count,
+                        std::uint8_t* bytes, const Map& map) const {
+  switch (depth_) {
+    case 32:
+      for (std::int32_t x = 0; x < count; ++x, bytes += 4) {
+        const ColorQuad pixel = map(pixels[x]);
+        std::memcpy(bytes, &pixel, 4);  // a ColorQuad has the file's byte order
+      }
+      return;
+    case 24:
+      if (count == 0) return;
+      // Four-byte stores: each one's fourth byte is overwritten by the next
+      // pixel. The last pixel stores three, so nothing past the run is touched.
+      for (std::int32_t x = 0; x < count - 1; ++x, bytes += 3) {
+        const ColorQuad pixel = map(pixels[x]);
+        std::memcpy(bytes, &pixel, 4);
+      }
+      {
+        const ColorQuad pixel = map(pixels[count - 1]);
+        std::memcpy(bytes, &pixel, 3);
+      }
+      return;
+    case 16:
+      for (std::int32_t x = 0; x < count; ++x, bytes += 2) {
+        StoreLittleEndian16(bytes, EncodeFiveSixFive(map(pixels[x])));
+      }
+      return;
+    default:
+      EncodeIndexed(pixels, count, bytes, map);
+  }
+}
+
+template <typename Map>
+void PixelCodec::EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t count,
+                               std::uint8_t* bytes, const Map& map) const {
+  const std::int32_t perByte = 8 / depth_;
+  for (std::int32_t x = 0; x < count; ++bytes) {
+    unsigned value = 0;
+    for (std::int32_t field = 0; field < perByte && x < count; ++field, ++x) {
+      const auto shift = static_cast<unsigned>(8 - depth_ * (field + 1));
+      value += static_cast<unsigned>(search_.Nearest(map(pixels[x]))) << shift;
+    }
+    *bytes = static_cast<std::uint8_t>(value);
+  }
+}
+
+// The map of a plain encode.
+struct SamePixel {
+  ColorQuad operator()(const ColorQuad& pixel) const { return pixel; }
+};
+
+}  // namespace quindle

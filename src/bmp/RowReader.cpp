@@ -1,0 +1,142 @@
+#include "bmp/RowReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <vector>
+
+#include "bmp/BmpLayout.h"
+#include "bmp/LittleEndian.h"
+
+namespace quindle {
+namespace {
+
+// Past the end of a 16-bit file every word is the last one read.
+class LastWord {
+ public:
+  // Takes the words of a row that arrived (its first `validBytes` bytes),
+  // then fills the row's other words with the last word.
+  void Complete(std::uint8_t* row, std::int32_t words, std::int64_t validBytes) {
+    const auto arrived = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(validBytes / 2, 0, words));
+    if (arrived > 0) word_ = LoadLittleEndian16(row + 2 * static_cast<std::size_t>(arrived - 1));
+    for (std::int32_t x = arrived; x < words; ++x) {
+      StoreLittleEndian16(row + 2 * static_cast<std::size_t>(x), word_);
+    }
+  }
+
+ private:
+  std::uint16_t word_ = 0;
+};
+
+// Reads `rows` rows of a block: in one read when they lie side by side, else
+// one read per row. Returns the bytes that arrived, counted as if side by side.
+std::int64_t ReadBlock(ByteSource& source, const RowPlan& plan, std::uint8_t* block,
+                       std::int32_t rows) {
+  if (plan.pitch == plan.stride) {
+    return static_cast<std::int64_t>(
+        source.Read(block, static_cast<std::size_t>(plan.stride * rows)));
+  }
+  std::int64_t got = 0;
+  for (std::int32_t k = 0; k < rows; ++k) {
+    const std::size_t row = source.Read(block + plan.pitch * k, static_cast<std::size_t>(plan.stride));
+    got += static_cast<std::int64_t>(row);
+    if (row < static_cast<std::size_t>(plan.stride)) break;
+  }
+  return got;
+}
+
+void ReadBlocks(ByteSource& source, const RowPlan& plan, RowVisitor& visitor) {
+  std::vector<std::uint8_t> buffer(plan.BufferBytes());
+  LastWord lastWord;
+  for (std::int32_t y = plan.height - 1; y >= 0;) {
+    const std::int32_t rows = std::min(plan.rowsPerBlock, y + 1);
+    const std::int64_t got = ReadBlock(source, plan, buffer.data(), rows);
+    if (source.Error()) return;
+    auto complete = static_cast<std::int32_t>(got / plan.stride);
+    if (plan.depth == 16) {
+      for (std::int32_t k = 0; k < rows; ++k) {
+        const std::int64_t valid = k < complete ? plan.stride : got - plan.stride * k;
+        lastWord.Complete(buffer.data() + plan.pitch * k, plan.width, valid);
+      }
+      complete = rows;
+    }
+    if (complete > 0 &&
+        !visitor.Rows(RowPiece{y, complete, 0, plan.width, buffer.data(), plan.pitch, true})) {
+      return;
+    }
+    if (complete < rows) {
+      visitor.Missing(y - complete);
+      return;
+    }
+    y -= rows;
+  }
+}
+
+// Whether every byte of the next row is there, known before any of its runs
+// is handed over, so that a cut row is never half delivered. A source that
+// cannot tell (a pipe) is read a whole row at a time.
+class RowCompleteness {
+ public:
+  explicit RowCompleteness(const ByteSource& source) : source_(source) {}
+  bool Known() const { return source_.Remaining().has_value(); }
+  bool Holds(std::int64_t bytes) const { return *source_.Remaining() >= static_cast<std::uint64_t>(bytes); }
+
+ private:
+  const ByteSource& source_;
+};
+
+// Rows longer than the budget, each in runs of pixels.
+void ReadRuns(ByteSource& source, const RowPlan& plan, RowVisitor& visitor) {
+  const std::int64_t padding = plan.stride - RowDataBytes(plan.width, plan.depth);
+  const RowCompleteness completeness(source);
+  const bool wholeRows = plan.depth != 16 && !completeness.Known();
+  std::vector<std::uint8_t> buffer(wholeRows ? static_cast<std::size_t>(plan.stride + 4)
+                                             : plan.BufferBytes());
+  LastWord lastWord;
+  for (std::int32_t y = plan.height - 1; y >= 0; --y) {
+    if (plan.depth != 16) {
+      const bool rowThere = wholeRows ? source.ReadAll(buffer.data(), static_cast<std::size_t>(plan.stride))
+                                      : completeness.Holds(plan.stride);
+      if (source.Error()) return;
+      if (!rowThere) {
+        visitor.Missing(y);
+        return;
+      }
+    }
+    for (std::int32_t x = 0; x < plan.width;) {
+      const std::int32_t count = std::min(plan.runPixels, plan.width - x);
+      const bool endsRow = x + count == plan.width;
+      const std::int64_t bytes = RowDataBytes(count, plan.depth) + (endsRow ? padding : 0);
+      std::uint8_t* run = buffer.data();
+      if (wholeRows) {
+        run += ByteOffsetOf(x, plan.depth);
+      } else {
+        const auto got = static_cast<std::int64_t>(source.Read(run, static_cast<std::size_t>(bytes)));
+        if (source.Error()) return;
+        if (plan.depth == 16) {
+          lastWord.Complete(run, count, got);
+        } else if (got < bytes) {
+          // The file shrank after its size was taken: what was handed over
+          // of this row can no longer be taken back.
+          source.Fail(std::make_error_code(std::errc::io_error));
+          return;
+        }
+      }
+      if (!visitor.Rows(RowPiece{y, 1, x, count, run, plan.stride, endsRow})) return;
+      x += count;
+    }
+  }
+}
+
+}  // namespace
+
+void ReadRows(ByteSource& source, const RowPlan& plan, RowVisitor& visitor) {
+  if (plan.InRuns()) {
+    ReadRuns(source, plan, visitor);
+  } else {
+    ReadBlocks(source, plan, visitor);
+  }
+}
+
+}  // namespace quindle
