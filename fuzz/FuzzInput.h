@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bmp/BmpReader.h"
 #include "bmp/BmpWriter.h"
-#include "bmp/FileStream.h"
+#include "bmp/ByteSink.h"
+#include "bmp/ByteSource.h"
 #include "bmp/LittleEndian.h"
 
 namespace quindle::fuzz {
@@ -60,29 +59,15 @@ inline bool DeclaresFewPixels(const std::uint8_t* data, std::size_t size) {
   return pixels >= -kMaxFuzzPixels && pixels <= kMaxFuzzPixels;
 }
 
-// Loads through the stream reader from bytes in memory.
 inline LoadStatus LoadMemory(BitmapImage& image, const std::uint8_t* data, std::size_t size) {
-  // fmemopen refuses an empty buffer; an empty file is an empty temporary.
-  FileStream stream(size > 0 ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb")
-                             : std::tmpfile());
-  if (!stream) return LoadStatus::CannotOpen;
-  return LoadFromStream(image, stream.get());
+  MemorySource source({data, size});
+  return LoadFromSource(image, source);
 }
 
-// Saves through the stream writer and returns the file's bytes; one temporary
-// file serves the whole run.
 inline std::vector<std::uint8_t> SaveMemory(const BitmapImage& image) {
-  static FileStream scratch(std::tmpfile());
-  std::FILE* stream = scratch.get();
-  Check(stream != nullptr && ftruncate(fileno(stream), 0) == 0, "scratch file");
-  std::rewind(stream);
-  Check(SaveToStream(image, stream), "SaveToStream failed on a scratch file");
-  std::fflush(stream);
-  const long size = std::ftell(stream);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::rewind(stream);
-  Check(std::fread(bytes.data(), 1, bytes.size(), stream) == bytes.size(), "scratch read");
-  return bytes;
+  MemorySink sink;
+  Check(SaveToSink(image, sink), "SaveToSink failed in memory");
+  return sink.Bytes();
 }
 
 }  // namespace quindle::fuzz

@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
   } targets[] = {
       {"load_round_trip", {}},
       {"brightness", Words({120, 100, 80})},
+      {"streaming_brightness", Words({120, 100, 80})},
       {"scale_and_copy", Words({1u | (57u << 8), 0, 3, 0, 2, 1, 1})},
   };
   for (const auto& target : targets) {
