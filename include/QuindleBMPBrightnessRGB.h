@@ -9,8 +9,16 @@ extern "C" {
 #include <uchar.h>
 #endif
 
+/* The module's own build defines QUINDLE_BMP_BUILDING to export the function;
+ * hosts import it. */
 #if defined(_WIN32)
+#if defined(QUINDLE_BMP_BUILDING)
+#define QUINDLE_BMP_API __declspec(dllexport)
+#else
 #define QUINDLE_BMP_API __declspec(dllimport)
+#endif
+#elif defined(QUINDLE_BMP_BUILDING)
+#define QUINDLE_BMP_API __attribute__((visibility("default")))
 #else
 #define QUINDLE_BMP_API
 #endif

@@ -1,5 +1,7 @@
 #include <cstdint>
 
+#include "QuindleBMPBrightnessRGB.h"
+
 #include "export/BrightenFile.h"
 #include "export/NarrowPath.h"
 
@@ -10,17 +12,12 @@ constexpr std::int32_t kFailed = 1;
 
 }  // namespace
 
-// The module's one entry point; everything else stays hidden. On Windows the
-// module-definition file exports it.
-#if defined(_WIN32)
-#define QUINDLE_EXPORT
-#else
-#define QUINDLE_EXPORT __attribute__((visibility("default")))
-#endif
-
-extern "C" QUINDLE_EXPORT std::int32_t BMPBrightnessRGB(
+// The module's one entry point; everything else stays hidden. The public
+// header declares it, so the compiler holds this definition to that
+// declaration; on Windows the module-definition file also gives its ordinal.
+extern "C" QUINDLE_BMP_API std::int32_t BMPBrightnessRGB(
     const char16_t* inputPath, const char16_t* outputPath, std::int32_t redPercent,
-    std::int32_t greenPercent, std::int32_t bluePercent) noexcept {
+    std::int32_t greenPercent, std::int32_t bluePercent) {
   // Nothing may escape into a C host: memory exhaustion anywhere is a failure.
   try {
     if (inputPath == nullptr || outputPath == nullptr) {
