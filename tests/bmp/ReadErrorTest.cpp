@@ -10,40 +10,25 @@
 #include "bmp/BmpReader.h"
 #include "bmp/ByteSink.h"
 #include "export/BrightenFile.h"
-#include "support/BmpBytes.h"
+#include "support/NoiseFiles.h"
 #include "support/TestFiles.h"
 #include "support/TestSources.h"
 
 namespace quindle {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes File(std::uint16_t depth, std::int32_t width, std::int32_t height, std::uint32_t compression,
-           std::uint32_t colourArea, std::uint32_t gap) {
-  testing::BmpFields fields;
-  fields.biBitCount = depth;
-  fields.biWidth = width;
-  fields.biHeight = height;
-  fields.biCompression = compression;
-  fields.bfOffBits = 54 + colourArea + gap;
-  testing::ByteWriter writer;
-  writer.Headers(fields).Repeat(0x5A, colourArea + gap);
-  const std::int64_t stride = (std::int64_t{width} * depth + 31) / 32 * 4;
-  writer.Repeat(0xA5, static_cast<std::size_t>(stride * height));
-  return writer.Take();
-}
+using testing::Bytes;
 
 TEST(ReadError, FailsTheLoadAtEveryReadSite) {
   const struct {
     const char* name;
     Bytes bytes;
   } files[] = {
-      {"8-bit with palette and gap", File(8, 5, 70, 0, 1024, 6)},
-      {"4-bit with palette", File(4, 7, 3, 0, 64, 0)},
-      {"16-bit with masks and gap", File(16, 3, 70, 3, 12, 2)},
-      {"24-bit with gap", File(24, 2, 130, 0, 0, 20000)},
-      {"24-bit rows longer than a block", File(24, (4 << 20) / 3 + 7, 2, 0, 0, 0)},
+      {"8-bit with palette and gap", testing::NoiseFile(8, 5, 70, 0, 6)},
+      {"4-bit with palette", testing::NoiseFile(4, 7, 3)},
+      {"16-bit with masks and gap", testing::NoiseFile(16, 3, 70, 3, 2)},
+      {"24-bit with gap", testing::NoiseFile(24, 2, 130, 0, 20000)},
+      {"24-bit rows longer than a block", testing::NoiseFile(24, (4 << 20) / 3 + 7, 2)},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);

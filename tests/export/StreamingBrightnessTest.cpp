@@ -16,6 +16,7 @@
 #include "support/BmpBytes.h"
 #include "support/TestFiles.h"
 #include "support/TestSources.h"
+#include "support/NoiseFiles.h"
 
 namespace quindle {
 namespace {
@@ -65,45 +66,6 @@ Bytes Cut(const Bytes& bytes, std::size_t length) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size())));
 }
 
-// Pseudo-random pixel bytes, the same on every run.
-Bytes Noise(std::size_t count, std::uint32_t seed) {
-  Bytes bytes(count);
-  for (std::uint8_t& byte : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<std::uint8_t>(seed >> 16);
-  }
-  return bytes;
-}
-
-// A file of the given depth and size with noise for its palette and rows.
-Bytes NoiseFile(std::uint16_t depth, std::int32_t width, std::int32_t height,
-                std::uint32_t compression = 0, std::uint32_t extraOffset = 0) {
-  const std::uint32_t colourArea = depth <= 8 ? 4u << depth : (compression == 3 ? 12 : 0);
-  testing::BmpFields fields;
-  fields.biBitCount = depth;
-  fields.biWidth = width;
-  fields.biHeight = height;
-  fields.biCompression = compression;
-  fields.bfOffBits = 54 + colourArea + extraOffset;
-  testing::ByteWriter writer;
-  writer.Headers(fields);
-  Bytes bytes = writer.Take();
-  if (compression == 3) {
-    for (const std::uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu}) {
-      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(mask >> shift));
-    }
-  } else {
-    const Bytes palette = Noise(colourArea, depth);
-    bytes.insert(bytes.end(), palette.begin(), palette.end());
-  }
-  const Bytes gap = Noise(extraOffset, 99);
-  bytes.insert(bytes.end(), gap.begin(), gap.end());
-  const std::int64_t stride = (std::int64_t{width} * depth + 31) / 32 * 4;
-  const Bytes rows = Noise(static_cast<std::size_t>(stride * height), 7u + depth);
-  bytes.insert(bytes.end(), rows.begin(), rows.end());
-  return bytes;
-}
-
 TEST(StreamingBrightness, EqualsReferenceOnEveryBmpSuiteFile) {
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(testing::DataDir() / "bmpsuite")) {
@@ -120,18 +82,18 @@ TEST(StreamingBrightness, EqualsReferenceAtEveryDepthWhole) {
   for (const std::uint16_t depth : std::initializer_list<std::uint16_t>{1, 4, 8, 16, 24, 32}) {
     for (const std::int32_t width : {1, 2, 3, 5, 33, 4099}) {
       SCOPED_TRACE(::testing::Message() << depth << " bits, width " << width);
-      const Bytes file = NoiseFile(depth, width, 3);
+      const Bytes file = testing::NoiseFile(depth, width, 3);
       for (const Percentages p : cases) ExpectStreamMatchesReference(file, p);
     }
   }
-  ExpectStreamMatchesReference(NoiseFile(16, 7, 4, 3));
+  ExpectStreamMatchesReference(testing::NoiseFile(16, 7, 4, 3));
 }
 
 // Cut-short files: missing rows are white (and mapped), at 16 bits the last
 // word repeats; a cut inside a row or its padding counts as the row missing.
 TEST(StreamingBrightness, EqualsReferenceWhenCutAnywhere) {
   for (const std::uint16_t depth : std::initializer_list<std::uint16_t>{1, 4, 8, 16, 24, 32}) {
-    const Bytes file = NoiseFile(depth, 5, 6);
+    const Bytes file = testing::NoiseFile(depth, 5, 6);
     SCOPED_TRACE(::testing::Message() << depth << " bits");
     for (std::size_t length = 0; length <= file.size(); ++length) {
       SCOPED_TRACE(length);
@@ -146,7 +108,7 @@ TEST(StreamingBrightness, EqualsReferenceForOddOffsetsAndShortPalettes) {
   for (const std::uint16_t depth : std::initializer_list<std::uint16_t>{1, 4, 8, 16, 24}) {
     for (const std::int64_t offBits : {0, 50, 54, 58, 62, 118, 124, 1078, 1090}) {
       SCOPED_TRACE(::testing::Message() << depth << " bits, bfOffBits " << offBits);
-      Bytes file = NoiseFile(depth, 9, 4, 0, 16);
+      Bytes file = testing::NoiseFile(depth, 9, 4, 0, 16);
       for (int i = 0; i < 4; ++i) file[10 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(offBits >> (8 * i));
       ExpectStreamMatchesReference(file);
     }
@@ -158,7 +120,7 @@ TEST(StreamingBrightness, EqualsReferenceForOddOffsetsAndShortPalettes) {
 TEST(StreamingBrightness, EqualsReferenceForRowsLongerThanTheBudget) {
   for (const std::uint16_t depth : std::initializer_list<std::uint16_t>{1, 8, 16, 24}) {
     const std::int32_t width = (3 << 20) * 8 / depth / 2 + 5;
-    const Bytes file = NoiseFile(depth, width, 2);
+    const Bytes file = testing::NoiseFile(depth, width, 2);
     const std::size_t rows = file.size() - (depth <= 8 ? 54u + (4u << depth) : 54u);
     SCOPED_TRACE(::testing::Message() << depth << " bits, width " << width);
     ExpectStreamMatchesReference(file);
@@ -172,7 +134,7 @@ TEST(StreamingBrightness, EqualsReferenceForRowsLongerThanTheBudget) {
 TEST(StreamingBrightness, OutputMayNameTheInput) {
   testing::TempDir dir;
   const fs::path path = dir / "photo.bmp";
-  const Bytes original = NoiseFile(8, 13, 5);
+  const Bytes original = testing::NoiseFile(8, 13, 5);
   testing::WriteBytes(path, original);
   const BrightnessOutcome outcome = BrightenFile(path.c_str(), path.c_str(), 150, 90, 40);
   ASSERT_TRUE(outcome.Succeeded());
