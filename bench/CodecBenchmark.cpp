@@ -2,14 +2,15 @@
 // on images made here. Arguments: depth, then the side of a square image.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "bmp/BmpReader.h"
 #include "bmp/BmpWriter.h"
-#include "bmp/FileStream.h"
+#include "bmp/ByteSink.h"
+#include "bmp/ByteSource.h"
 #include "bmp/NearestPaletteIndex.h"
+#include "export/BrightenFile.h"
 #include "export/ChannelBrightness.h"
 
 namespace quindle {
@@ -29,34 +30,45 @@ void Paint(BitmapImage& image, std::int32_t depth, std::int32_t side) {
   }
 }
 
-std::int64_t FileBytes(std::FILE* stream) {
-  std::fseek(stream, 0, SEEK_END);
-  return std::ftell(stream);
+std::vector<std::uint8_t> FileOf(std::int32_t depth, std::int32_t side) {
+  BitmapImage image;
+  Paint(image, depth, side);
+  MemorySink sink;
+  SaveToSink(image, sink);
+  return sink.Bytes();
 }
 
 void BM_Load(benchmark::State& state) {
-  BitmapImage image;
-  Paint(image, static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
-  const FileStream file(std::tmpfile());
-  SaveToStream(image, file.get());
-  const std::int64_t bytes = FileBytes(file.get());
+  const auto file = FileOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
   for (auto _ : state) {
-    std::rewind(file.get());
+    MemorySource source(file);
     BitmapImage loaded;
-    benchmark::DoNotOptimize(LoadFromStream(loaded, file.get()));
+    benchmark::DoNotOptimize(LoadFromSource(loaded, source));
   }
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 
 void BM_Save(benchmark::State& state) {
   BitmapImage image;
   Paint(image, static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
-  const FileStream file(std::tmpfile());
+  MemorySink sink;
   for (auto _ : state) {
-    std::rewind(file.get());
-    benchmark::DoNotOptimize(SaveToStream(image, file.get()));
+    sink.Clear();
+    benchmark::DoNotOptimize(SaveToSink(image, sink));
   }
-  state.SetBytesProcessed(state.iterations() * FileBytes(file.get()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sink.Bytes().size()));
+}
+
+// The exported job's path: rows streamed from one buffer to another.
+void BM_StreamedBrightness(benchmark::State& state) {
+  const auto file = FileOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+  MemorySink sink;
+  for (auto _ : state) {
+    MemorySource source(file);
+    sink.Clear();
+    benchmark::DoNotOptimize(BrightenStream(source, sink, 120, 100, 80).Succeeded());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 
 void BM_Brightness(benchmark::State& state) {
@@ -95,6 +107,7 @@ void DepthsAndSides(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_Load)->Apply(DepthsAndSides)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Apply(DepthsAndSides)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamedBrightness)->Apply(DepthsAndSides)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Brightness)->Arg(64)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestColour)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "bmp/BmpLayout.h"
@@ -19,9 +20,8 @@ namespace {
 // Rows up to this many bytes are read in blocks of whole rows, longer ones in
 // runs: the row buffer stays a few megabytes whatever the width.
 constexpr std::int64_t kLoadBudgetBytes = std::int64_t{4} << 20;
-// Pixels decoded per column strip. The grid is column-major, so the rows of a
-// block land in one short run of each column of a strip.
-constexpr std::int32_t kStripPixels = 64;
+// Columns of one tile of the grid; see GridDecoder.
+constexpr std::int32_t kTileColumns = 64;
 
 LoadStatus CheckFormat(const InfoHeader& info) {
   // Compression and depth are judged before the size.
@@ -52,8 +52,11 @@ LoadStatus CheckSize(const InfoHeader& info) {
   return LoadStatus::Loaded;
 }
 
-// Decodes the rows the file holds straight into the grid, strip by strip.
-// Missing rows stay as the fresh grid has them: white.
+// Decodes the rows the file holds into the grid, a tile of columns at a time:
+// each row of the tile into a small row-major buffer, then the tile into the
+// grid column by column, so that a column's pixels are written side by side
+// (the grid is column-major). Missing rows stay as the fresh grid has them:
+// white.
 class GridDecoder final : public RowVisitor {
  public:
   GridDecoder(BitmapImage& image, const PixelCodec& codec) : image_(image), codec_(codec) {}
@@ -61,12 +64,16 @@ class GridDecoder final : public RowVisitor {
   bool Rows(const RowPiece& piece) override {
     const std::ptrdiff_t height = image_.Height();
     ColorQuad* grid = image_.Pixels().data();
-    for (std::int32_t x = 0; x < piece.count; x += kStripPixels) {
-      const std::int32_t count = std::min(kStripPixels, piece.count - x);
+    for (std::int32_t x = 0; x < piece.count; x += kTileColumns) {
+      const std::int32_t count = std::min(kTileColumns, piece.count - x);
       const std::uint8_t* bytes = piece.bytes + ByteOffsetOf(x, codec_.Depth());
-      ColorQuad* column = grid + std::ptrdiff_t{piece.firstX + x} * height + piece.bottomY;
       for (std::int32_t k = 0; k < piece.rows; ++k, bytes += piece.pitch) {
-        codec_.Decode(bytes, count, PixelStride<ColorQuad>{column - k, height});
+        // Decoders that keep alpha keep the fresh grid's 0 held in the tile.
+        codec_.Decode(bytes, count, PixelStride<ColorQuad>{&tile_[TileIndex(k, 0)], 1});
+      }
+      ColorQuad* column = grid + std::ptrdiff_t{piece.firstX + x} * height + piece.bottomY;
+      for (std::int32_t i = 0; i < count; ++i, column += height) {
+        for (std::int32_t k = 0; k < piece.rows; ++k) column[-k] = tile_[TileIndex(k, i)];
       }
     }
     return true;
@@ -74,8 +81,13 @@ class GridDecoder final : public RowVisitor {
   void Missing(std::int32_t) override {}
 
  private:
+  static std::size_t TileIndex(std::int32_t row, std::int32_t x) {
+    return static_cast<std::size_t>(row) * kTileColumns + static_cast<std::size_t>(x);
+  }
+
   BitmapImage& image_;
   const PixelCodec& codec_;
+  std::array<ColorQuad, std::size_t{kTileColumns} * kMaxRowsPerBlock> tile_{};
 };
 
 LoadStatus Refuse(BitmapImage& image, LoadStatus status) {
@@ -94,10 +106,11 @@ LoadStatus LoadAcceptedHeaders(BitmapImage& image, const FileHeader& file,
   if (source.Error()) return Refuse(image, LoadStatus::ReadError);
 
   const PixelCodec codec(image.Depth(), image.Palette(), area.masks);
-  GridDecoder decoder(image, codec);
+  // Held on the heap: its tile is too large for every stack.
+  const auto decoder = std::make_unique<GridDecoder>(image, codec);
   ReadRows(source,
            PlanRows(image.Width(), image.Height(), image.Depth(), kLoadBudgetBytes, true),
-           decoder);
+           *decoder);
   return source.Error() ? Refuse(image, LoadStatus::ReadError) : LoadStatus::Loaded;
 }
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <array>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -22,8 +24,8 @@ namespace {
 // Rows up to this many bytes are written in blocks of whole rows, longer ones
 // in runs.
 constexpr std::int64_t kSaveBudgetBytes = std::int64_t{4} << 20;
-// Pixels encoded per column strip; see the reader.
-constexpr std::int32_t kStripPixels = 64;
+// Columns of one tile of the grid; see GridEncoder.
+constexpr std::int32_t kTileColumns = 64;
 
 std::int64_t ColourAreaSize(std::int32_t depth) {
   if (IsIndexedDepth(depth)) return kPaletteEntrySize * IntegerPower(2, depth);
@@ -80,7 +82,9 @@ bool WriteMasks(ByteSink& sink) {
   return sink.Write(bytes, sizeof bytes);
 }
 
-// Encodes rows from the grid, strip by strip of columns.
+// Encodes rows from the grid a tile of columns at a time: the tile is
+// gathered column by column (the grid is column-major), then each of its rows
+// is encoded from a small row-major buffer.
 class GridEncoder final : public RowProducer {
  public:
   GridEncoder(const BitmapImage& image, const PixelCodec& codec) : image_(image), codec_(codec) {}
@@ -88,19 +92,28 @@ class GridEncoder final : public RowProducer {
   void Fill(const RowPiece& piece) override {
     const std::ptrdiff_t height = image_.Height();
     const ColorQuad* grid = image_.Pixels().data();
-    for (std::int32_t x = 0; x < piece.count; x += kStripPixels) {
-      const std::int32_t count = std::min(kStripPixels, piece.count - x);
-      std::uint8_t* bytes = piece.bytes + ByteOffsetOf(x, codec_.Depth());
+    for (std::int32_t x = 0; x < piece.count; x += kTileColumns) {
+      const std::int32_t count = std::min(kTileColumns, piece.count - x);
       const ColorQuad* column = grid + std::ptrdiff_t{piece.firstX + x} * height + piece.bottomY;
+      for (std::int32_t i = 0; i < count; ++i, column += height) {
+        for (std::int32_t k = 0; k < piece.rows; ++k) tile_[TileIndex(k, i)] = column[-k];
+      }
+      std::uint8_t* bytes = piece.bytes + ByteOffsetOf(x, codec_.Depth());
       for (std::int32_t k = 0; k < piece.rows; ++k, bytes += piece.pitch) {
-        codec_.Encode(PixelStride<const ColorQuad>{column - k, height}, count, bytes, SamePixel{});
+        codec_.Encode(PixelStride<const ColorQuad>{&tile_[TileIndex(k, 0)], 1}, count, bytes,
+                      SamePixel{});
       }
     }
   }
 
  private:
+  static std::size_t TileIndex(std::int32_t row, std::int32_t x) {
+    return static_cast<std::size_t>(row) * kTileColumns + static_cast<std::size_t>(x);
+  }
+
   const BitmapImage& image_;
   const PixelCodec& codec_;
+  std::array<ColorQuad, std::size_t{kTileColumns} * kMaxRowsPerBlock> tile_{};
 };
 
 }  // namespace
@@ -118,10 +131,11 @@ bool SaveToSink(const BitmapImage& image, ByteSink& sink) {
                              image.xPixelsPerMeter, image.yPixelsPerMeter};
   if (!WriteFileStart(sink, format, image.Palette())) return false;
   const PixelCodec codec(image.Depth(), image.Palette());
-  GridEncoder encoder(image, codec);
+  // Held on the heap: its tile is too large for every stack.
+  const auto encoder = std::make_unique<GridEncoder>(image, codec);
   return WriteRows(sink,
                    PlanRows(image.Width(), image.Height(), image.Depth(), kSaveBudgetBytes, true),
-                   encoder);
+                   *encoder);
 }
 
 bool SaveToStream(const BitmapImage& image, std::FILE* stream) {

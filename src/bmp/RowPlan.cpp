@@ -7,9 +7,6 @@
 namespace quindle {
 namespace {
 
-// Blocks need no more rows than this to fill the budget's purpose: fewer,
-// larger reads and writes.
-constexpr std::int32_t kMaxRowsPerBlock = 64;
 constexpr std::int64_t kPageBytes = 4096;
 constexpr std::int64_t kCacheLineBytes = 64;
 

@@ -5,6 +5,9 @@
 
 namespace quindle {
 
+// The most rows one block holds: enough for few, large reads and writes.
+inline constexpr std::int32_t kMaxRowsPerBlock = 64;
+
 // How the pixel rows of a file are cut into pieces that fit a byte budget:
 // blocks of whole rows when a row fits, otherwise each row in runs of pixels.
 struct RowPlan {
