@@ -96,6 +96,48 @@ TEST(DirectRowCodecs, LengthTestsAndAlpha) {
   EXPECT_EQ(encoded, row);
 }
 
+// The row operations work on any image, whatever its depth: a row index
+// outside the image goes to the nearest edge row, and an indexed byte is the
+// sum of its fields' indices times their weights, low 8 bits kept.
+TEST(IndexedRowCodecs, RowIndexOutsideTheImageIsClampedToTheEdge) {
+  BitmapImage image;
+  MakeIndexedRow(image, 8, 2);
+  image.SetDimensions(2, 3);
+  const std::uint8_t row[4] = {5, 6, 0, 0};
+  struct Case {
+    std::int32_t y;
+    std::int32_t lands;
+  };
+  for (const Case c : {Case{-1, 0}, Case{-100000, 0}, Case{3, 2}, Case{2147483647, 2}}) {
+    SCOPED_TRACE(c.y);
+    image.SetDimensions(2, 3);
+    ASSERT_TRUE(DecodeRow8(image, row, 4, c.y));
+    for (std::int32_t y = 0; y < 3; ++y) {
+      EXPECT_EQ(image.ReadPixel(1, y), y == c.lands ? image.PaletteEntry(6) : kWhite) << y;
+    }
+    std::uint8_t encoded[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(EncodeRow8(image, encoded, 4, c.y));
+    EXPECT_EQ(encoded[1], 6);
+  }
+}
+
+TEST(IndexedRowCodecs, FieldsAreWeightedSumsKeepingTheLowEightBits) {
+  // An 8-bit image has 256 entries, so one- and four-bit fields receive
+  // indices too large for them; they add up, they are not OR-ed.
+  BitmapImage image;
+  MakeIndexedRow(image, 8, 3);
+  for (std::int32_t x = 0; x < 3; ++x) image.PixelAt(x, 0) = image.PaletteEntry(x == 1 ? 0xFF : 0x13);
+
+  std::uint8_t packed[1] = {};
+  ASSERT_TRUE(EncodeRow1(image, packed, 1, 0));
+  EXPECT_EQ(packed[0], static_cast<std::uint8_t>(0x13 * 128 + 0xFF * 64 + 0x13 * 32));
+
+  std::uint8_t nibbles[2] = {};
+  ASSERT_TRUE(EncodeRow4(image, nibbles, 2, 0));
+  EXPECT_EQ(nibbles[0], static_cast<std::uint8_t>(0x13 * 16 + 0xFF));
+  EXPECT_EQ(nibbles[1], static_cast<std::uint8_t>(0x13 * 16));
+}
+
 TEST(NearestPaletteIndex, TiesAndExactMatches) {
   BitmapImage image;
   image.SetDepth(1);
