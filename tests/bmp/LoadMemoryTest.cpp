@@ -1,13 +1,12 @@
 // How much memory a load may take, measured in a child process so that the
 // figures belong to that load alone.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "bmp/BmpReader.h"
 #include "support/BmpBytes.h"
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -24,17 +23,7 @@ namespace {
 using testing::BmpFields;
 using testing::ByteWriter;
 
-// Runs `job` in a child; returns its exit status.
-template <typename Job>
-int InChild(Job job) {
-  const pid_t child = fork();
-  if (child == 0) {
-    _exit(job());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
+using testing::InChild;
 
 TEST(LoadMemory, OneLongRowPeaksNearTheGrid) {
 #ifdef QUINDLE_SANITIZED
