@@ -1,6 +1,7 @@
 #include "bmp/NearestPaletteIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
@@ -30,15 +31,13 @@ namespace {
 //   256 x (|e|^2 - 2 e.c) + i  =  256 x (distance - |c|^2) + i
 // orders the entries by distance, then by index, and the smallest key names
 // the lowest index at the smallest distance; its low 8 bits are that index.
-// 512 x e.c comes from 16-bit multiply-adds of 4 x e (at most 1020) with
-// -128 x c (at least -32640); every key lies within +-2^27.
-constexpr std::int32_t kEntryScale = 4;
-constexpr std::int32_t kColorScale = -128;
+// -512 x e.c comes from 16-bit multiply-adds of -128 x e (at least -32640)
+// with 4 x c (at most 1020); every key lies within +-2^27.
+constexpr std::int32_t kEntryScale = -128;
+constexpr std::int32_t kColorScale = 4;
 constexpr std::int32_t kNeverWins = std::numeric_limits<std::int32_t>::max();
 // Entries per AVX-512 vector; the palette is padded to a whole number of them.
 constexpr std::size_t kBlock = 16;
-// Pixels that share one pass over the palette in the vector scans.
-constexpr std::size_t kGroup = 4;
 
 struct PaletteLayout {
   const std::int16_t* blueGreen;
@@ -68,6 +67,12 @@ void ScanPortable(const PaletteLayout& layout, const ColorQuad* pixels, std::siz
 
 #if QUINDLE_PALETTE_VECTORS
 
+// Two vector forms of the scan. One colour is compared with a vector of
+// entries at a time, then the vector's least key is found. Many colours put
+// one pixel in each lane and meet the entries one by one, so each lane ends
+// with its own least key and no search across lanes is needed; the
+// remainder of a batch that fills no vector goes one colour at a time.
+
 // A colour's operands as 32-bit lanes of two 16-bit words, low word first,
 // matching the entries' blue-green and red-zero pairs.
 std::int32_t WordPair(std::uint8_t low, std::uint8_t high) {
@@ -80,6 +85,23 @@ std::int32_t WordPair(std::uint8_t low, std::uint8_t high) {
 std::int32_t BlueGreenOperand(ColorQuad color) { return WordPair(color.blue, color.green); }
 std::int32_t RedOperand(ColorQuad color) { return WordPair(color.red, 0); }
 
+// Entry i's pair of words as one 32-bit lane.
+std::int32_t EntryPair(const std::int16_t* words, std::size_t i) {
+  std::int32_t pair = 0;
+  std::memcpy(&pair, words + 2 * i, sizeof pair);
+  return pair;
+}
+
+// Byte shuffles from four pixels of B, G, R, A bytes to their operands'
+// words: (blue, green) and (red, 0); 0x80 gives a zero byte.
+constexpr auto kBlueGreenBytes = std::array<std::uint32_t, 4>{0x80018000, 0x80058004, 0x80098008, 0x800D800C};
+constexpr auto kRedBytes = std::array<std::uint32_t, 4>{0x80808002, 0x80808006, 0x8080800A, 0x8080800E};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Shuffle256(const std::array<std::uint32_t, 4>& bytes) {
+  const auto lane = [&](std::size_t j) { return static_cast<int>(bytes[j]); };
+  return _mm256_setr_epi32(lane(0), lane(1), lane(2), lane(3), lane(0), lane(1), lane(2), lane(3));
+}
+
 // The low 8 bits of the least key of a vector: the index it names.
 [[gnu::target("avx2"), gnu::always_inline]] inline std::uint8_t IndexOfLeast(__m256i keys) {
   __m128i least = _mm_min_epi32(_mm256_castsi256_si128(keys), _mm256_extracti128_si256(keys, 1));
@@ -90,41 +112,59 @@ std::int32_t RedOperand(ColorQuad color) { return WordPair(color.red, 0); }
 
 template <bool kVnni>
 [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Key512(
-    __m512i bias, __m512i entryBlueGreen, __m512i colorBlueGreen, __m512i entryRed, __m512i colorRed) {
+    __m512i bias, __m512i blueGreenA, __m512i blueGreenB, __m512i redA, __m512i redB) {
   if constexpr (kVnni) {
     // vpdpwssd by name: this code is compiled for AVX-512BW, and runs only
     // where the processor also reports VNNI.
-    asm("vpdpwssd %2, %1, %0" : "+v"(bias) : "v"(entryBlueGreen), "v"(colorBlueGreen));
-    asm("vpdpwssd %2, %1, %0" : "+v"(bias) : "v"(entryRed), "v"(colorRed));
+    asm("vpdpwssd %2, %1, %0" : "+v"(bias) : "v"(blueGreenA), "v"(blueGreenB));
+    asm("vpdpwssd %2, %1, %0" : "+v"(bias) : "v"(redA), "v"(redB));
     return bias;
   } else {
-    return _mm512_add_epi32(bias, _mm512_add_epi32(_mm512_madd_epi16(entryBlueGreen, colorBlueGreen),
-                                                   _mm512_madd_epi16(entryRed, colorRed)));
+    return _mm512_add_epi32(bias, _mm512_add_epi32(_mm512_madd_epi16(blueGreenA, blueGreenB),
+                                                   _mm512_madd_epi16(redA, redB)));
   }
 }
 
-template <bool kVnni, std::size_t kPixels>
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline void Group512(
-    const PaletteLayout& layout, const ColorQuad* pixels, std::uint8_t* indices) {
-  __m512i blueGreen[kPixels];
-  __m512i red[kPixels];
-  __m512i best[kPixels];
-  for (std::size_t p = 0; p < kPixels; ++p) {
-    blueGreen[p] = _mm512_set1_epi32(BlueGreenOperand(pixels[p]));
-    red[p] = _mm512_set1_epi32(RedOperand(pixels[p]));
-    best[p] = _mm512_set1_epi32(kNeverWins);
-  }
+template <bool kVnni>
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline std::uint8_t Nearest512(
+    const PaletteLayout& layout, ColorQuad color) {
+  const __m512i blueGreen = _mm512_set1_epi32(BlueGreenOperand(color));
+  const __m512i red = _mm512_set1_epi32(RedOperand(color));
+  __m512i best = _mm512_set1_epi32(kNeverWins);
   for (std::size_t i = 0; i < layout.padded; i += kBlock) {
-    const __m512i entryBlueGreen = _mm512_load_si512(layout.blueGreen + 2 * i);
-    const __m512i entryRed = _mm512_load_si512(layout.red + 2 * i);
-    const __m512i bias = _mm512_load_si512(layout.bias + i);
-    for (std::size_t p = 0; p < kPixels; ++p) {
-      best[p] = _mm512_min_epi32(best[p], Key512<kVnni>(bias, entryBlueGreen, blueGreen[p], entryRed, red[p]));
+    best = _mm512_min_epi32(best, Key512<kVnni>(_mm512_load_si512(layout.bias + i),
+                                                _mm512_load_si512(layout.blueGreen + 2 * i), blueGreen,
+                                                _mm512_load_si512(layout.red + 2 * i), red));
+  }
+  return IndexOfLeast(_mm256_min_epi32(_mm512_castsi512_si256(best), _mm512_extracti64x4_epi64(best, 1)));
+}
+
+// kVectors x 16 pixels, one to a lane.
+template <bool kVnni, std::size_t kVectors>
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline void Lanes512(
+    const PaletteLayout& layout, const ColorQuad* pixels, std::uint8_t* indices) {
+  const __m512i blueGreenBytes = _mm512_broadcast_i32x4(_mm256_castsi256_si128(Shuffle256(kBlueGreenBytes)));
+  const __m512i redBytes = _mm512_broadcast_i32x4(_mm256_castsi256_si128(Shuffle256(kRedBytes)));
+  __m512i blueGreen[kVectors];
+  __m512i red[kVectors];
+  __m512i best[kVectors];
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const __m512i quads = _mm512_loadu_si512(pixels + 16 * v);
+    // Channel words of 4 x c: the bytes widened, then shifted by 2.
+    blueGreen[v] = _mm512_slli_epi16(_mm512_shuffle_epi8(quads, blueGreenBytes), 2);
+    red[v] = _mm512_slli_epi16(_mm512_shuffle_epi8(quads, redBytes), 2);
+    best[v] = _mm512_set1_epi32(kNeverWins);
+  }
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const __m512i bias = _mm512_set1_epi32(layout.bias[i]);
+    const __m512i entryBlueGreen = _mm512_set1_epi32(EntryPair(layout.blueGreen, i));
+    const __m512i entryRed = _mm512_set1_epi32(EntryPair(layout.red, i));
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      best[v] = _mm512_min_epi32(best[v], Key512<kVnni>(bias, blueGreen[v], entryBlueGreen, red[v], entryRed));
     }
   }
-  for (std::size_t p = 0; p < kPixels; ++p) {
-    indices[p] = IndexOfLeast(_mm256_min_epi32(_mm512_castsi512_si256(best[p]),
-                                               _mm512_extracti64x4_epi64(best[p], 1)));
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + 16 * v), _mm512_cvtepi32_epi8(best[v]));
   }
 }
 
@@ -132,41 +172,72 @@ template <bool kVnni>
 [[gnu::target("avx512f,avx512bw")]] void Scan512(const PaletteLayout& layout, const ColorQuad* pixels,
                                                  std::size_t count, std::uint8_t* indices) {
   std::size_t k = 0;
-  for (; k + kGroup <= count; k += kGroup) Group512<kVnni, kGroup>(layout, pixels + k, indices + k);
-  for (; k < count; ++k) Group512<kVnni, 1>(layout, pixels + k, indices + k);
+  for (; k + 64 <= count; k += 64) Lanes512<kVnni, 4>(layout, pixels + k, indices + k);
+  for (; k + 16 <= count; k += 16) Lanes512<kVnni, 1>(layout, pixels + k, indices + k);
+  for (; k < count; ++k) indices[k] = Nearest512<kVnni>(layout, pixels[k]);
 }
 
-template <std::size_t kPixels>
-[[gnu::target("avx2"), gnu::always_inline]] inline void Group256(const PaletteLayout& layout,
-                                                                 const ColorQuad* pixels,
-                                                                 std::uint8_t* indices) {
-  __m256i blueGreen[kPixels];
-  __m256i red[kPixels];
-  __m256i best[kPixels];
-  for (std::size_t p = 0; p < kPixels; ++p) {
-    blueGreen[p] = _mm256_set1_epi32(BlueGreenOperand(pixels[p]));
-    red[p] = _mm256_set1_epi32(RedOperand(pixels[p]));
-    best[p] = _mm256_set1_epi32(kNeverWins);
-  }
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Key256(__m256i bias, __m256i blueGreenA,
+                                                                  __m256i blueGreenB, __m256i redA,
+                                                                  __m256i redB) {
+  return _mm256_add_epi32(bias, _mm256_add_epi32(_mm256_madd_epi16(blueGreenA, blueGreenB),
+                                                 _mm256_madd_epi16(redA, redB)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint8_t Nearest256(const PaletteLayout& layout,
+                                                                           ColorQuad color) {
+  const __m256i blueGreen = _mm256_set1_epi32(BlueGreenOperand(color));
+  const __m256i red = _mm256_set1_epi32(RedOperand(color));
+  __m256i best = _mm256_set1_epi32(kNeverWins);
   // Eight entries per vector: a block is two vectors.
   for (std::size_t i = 0; i < layout.padded; i += kBlock / 2) {
-    const __m256i entryBlueGreen = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.blueGreen + 2 * i));
-    const __m256i entryRed = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.red + 2 * i));
-    const __m256i bias = _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bias + i));
-    for (std::size_t p = 0; p < kPixels; ++p) {
-      const __m256i key = _mm256_add_epi32(bias, _mm256_add_epi32(_mm256_madd_epi16(entryBlueGreen, blueGreen[p]),
-                                                                  _mm256_madd_epi16(entryRed, red[p])));
-      best[p] = _mm256_min_epi32(best[p], key);
+    best = _mm256_min_epi32(
+        best, Key256(_mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bias + i)),
+                     _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.blueGreen + 2 * i)), blueGreen,
+                     _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.red + 2 * i)), red));
+  }
+  return IndexOfLeast(best);
+}
+
+// kVectors x 8 pixels, one to a lane.
+template <std::size_t kVectors>
+[[gnu::target("avx2"), gnu::always_inline]] inline void Lanes256(const PaletteLayout& layout,
+                                                                 const ColorQuad* pixels, std::uint8_t* indices) {
+  const __m256i blueGreenBytes = Shuffle256(kBlueGreenBytes);
+  const __m256i redBytes = Shuffle256(kRedBytes);
+  __m256i blueGreen[kVectors];
+  __m256i red[kVectors];
+  __m256i best[kVectors];
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const __m256i quads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * v));
+    blueGreen[v] = _mm256_slli_epi16(_mm256_shuffle_epi8(quads, blueGreenBytes), 2);
+    red[v] = _mm256_slli_epi16(_mm256_shuffle_epi8(quads, redBytes), 2);
+    best[v] = _mm256_set1_epi32(kNeverWins);
+  }
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const __m256i bias = _mm256_set1_epi32(layout.bias[i]);
+    const __m256i entryBlueGreen = _mm256_set1_epi32(EntryPair(layout.blueGreen, i));
+    const __m256i entryRed = _mm256_set1_epi32(EntryPair(layout.red, i));
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      best[v] = _mm256_min_epi32(best[v], Key256(bias, blueGreen[v], entryBlueGreen, red[v], entryRed));
     }
   }
-  for (std::size_t p = 0; p < kPixels; ++p) indices[p] = IndexOfLeast(best[p]);
+  // The low byte of each lane, gathered into the first four bytes of each
+  // half, then the halves side by side.
+  const __m256i lowBytes = _mm256_setr_epi32(0x0C080400, -1, -1, -1, 0x0C080400, -1, -1, -1);
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const __m256i gathered =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(best[v], lowBytes), _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + 8 * v), _mm256_castsi256_si128(gathered));
+  }
 }
 
 [[gnu::target("avx2")]] void Scan256(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count,
                                      std::uint8_t* indices) {
   std::size_t k = 0;
-  for (; k + kGroup <= count; k += kGroup) Group256<kGroup>(layout, pixels + k, indices + k);
-  for (; k < count; ++k) Group256<1>(layout, pixels + k, indices + k);
+  for (; k + 16 <= count; k += 16) Lanes256<2>(layout, pixels + k, indices + k);
+  for (; k + 8 <= count; k += 8) Lanes256<1>(layout, pixels + k, indices + k);
+  for (; k < count; ++k) indices[k] = Nearest256(layout, pixels[k]);
 }
 
 struct ProcessorFeatures {

@@ -49,9 +49,9 @@ class PaletteSearch {
  private:
   PaletteScan scan_ = PaletteScan::Portable;
   std::size_t count_ = 0;
-  // Entry i as 16-bit words: blueGreen_[2i], blueGreen_[2i + 1] hold 4 x blue
-  // and 4 x green, red_[2i] holds 4 x red and red_[2i + 1] is 0, so each
-  // entry is one 32-bit lane of a multiply-add; bias_[i] holds
+  // Entry i as 16-bit words: blueGreen_[2i], blueGreen_[2i + 1] hold -128 x
+  // blue and -128 x green, red_[2i] holds -128 x red and red_[2i + 1] is 0,
+  // so each entry is one 32-bit lane of a multiply-add; bias_[i] holds
   // 256 x (blue^2 + green^2 + red^2) + i. Entries past the palette, up to a
   // whole number of vectors, are zero with a bias that never wins.
   alignas(64) std::array<std::int16_t, 512> blueGreen_{};

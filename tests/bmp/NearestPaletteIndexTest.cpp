@@ -117,10 +117,12 @@ TEST(PaletteSearch, MatchesTheStraightforwardScan) {
     BitmapImage image;
     image.SetDepth(depth);
     const int size = image.PaletteSize();
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 90; ++round) {
       SCOPED_TRACE(::testing::Message() << "depth " << depth << ", round " << round);
+      // Batches of 37 to 201 colours: whole groups of vectors, single
+      // vectors and a remainder, in turn.
       std::vector<ColorQuad> colors;
-      for (int n = 0; n < 203; ++n) colors.push_back(randomColor(0xFF));
+      for (int n = 0; n < 37 + 41 * (round % 5); ++n) colors.push_back(randomColor(0xFF));
       const int kind = round % 3;
       for (int i = 0; i < size; ++i) {
         ColorQuad entry = randomColor(kind == 0 ? 0xC0 : 0xFF);
