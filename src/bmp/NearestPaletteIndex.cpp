@@ -38,6 +38,9 @@ constexpr std::int32_t kColorScale = 4;
 constexpr std::int32_t kNeverWins = std::numeric_limits<std::int32_t>::max();
 // Entries per AVX-512 vector; the palette is padded to a whole number of them.
 constexpr std::size_t kBlock = 16;
+// Up to this many entries (a 1-bit palette) one colour is quicker in scalar
+// code than through a vector and a search across its lanes; measured.
+constexpr std::size_t kScalarEntries = 2;
 
 struct PaletteLayout {
   const std::int16_t* blueGreen;
@@ -49,20 +52,22 @@ struct PaletteLayout {
 
 std::int32_t ColorWord(std::uint8_t channel) { return kColorScale * channel; }
 
+std::uint8_t NearestPortable(const PaletteLayout& layout, ColorQuad color) {
+  const std::int32_t blue = ColorWord(color.blue);
+  const std::int32_t green = ColorWord(color.green);
+  const std::int32_t red = ColorWord(color.red);
+  std::int32_t best = kNeverWins;
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const std::int32_t key = layout.bias[i] + layout.blueGreen[2 * i] * blue +
+                             layout.blueGreen[2 * i + 1] * green + layout.red[2 * i] * red;
+    best = std::min(best, key);
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
 void ScanPortable(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count,
                   std::uint8_t* indices) {
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::int32_t blue = ColorWord(pixels[k].blue);
-    const std::int32_t green = ColorWord(pixels[k].green);
-    const std::int32_t red = ColorWord(pixels[k].red);
-    std::int32_t best = kNeverWins;
-    for (std::size_t i = 0; i < layout.count; ++i) {
-      const std::int32_t key = layout.bias[i] + layout.blueGreen[2 * i] * blue +
-                               layout.blueGreen[2 * i + 1] * green + layout.red[2 * i] * red;
-      best = std::min(best, key);
-    }
-    indices[k] = static_cast<std::uint8_t>(best);
-  }
+  for (std::size_t k = 0; k < count; ++k) indices[k] = NearestPortable(layout, pixels[k]);
 }
 
 #if QUINDLE_PALETTE_VECTORS
@@ -314,6 +319,10 @@ PaletteSearch::PaletteSearch(const BitmapImage& image, PaletteScan scan)
 }
 
 std::uint8_t PaletteSearch::Nearest(ColorQuad color) const {
+  if (count_ == 0) return 0;
+  if (count_ <= kScalarEntries) {
+    return NearestPortable(PaletteLayout{blueGreen_.data(), red_.data(), bias_.data(), count_, count_}, color);
+  }
   std::uint8_t index = 0;
   NearestMany(&color, 1, &index);
   return index;
