@@ -119,8 +119,9 @@ template <bool kVnni>
 [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Key512(
     __m512i bias, __m512i blueGreenA, __m512i blueGreenB, __m512i redA, __m512i redB) {
   if constexpr (kVnni) {
-    // vpdpwssd by name: this code is compiled for AVX-512BW, and runs only
-    // where the processor also reports VNNI.
+    // vpdpwssd by name: one template serves both forms and is compiled for
+    // AVX-512BW alone, so the VNNI intrinsic is out of reach; this branch
+    // runs only where the processor also reports VNNI.
     asm("vpdpwssd %2, %1, %0" : "+v"(bias) : "v"(blueGreenA), "v"(blueGreenB));
     asm("vpdpwssd %2, %1, %0" : "+v"(bias) : "v"(redA), "v"(redB));
     return bias;

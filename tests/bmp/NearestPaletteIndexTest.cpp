@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 #include <vector>
 
@@ -60,6 +61,7 @@ TEST(PaletteSearch, ProcessorRunsTheFastestScan) {
   EXPECT_TRUE(ProcessorRuns(PaletteScan::Portable));
   EXPECT_TRUE(ProcessorRuns(FastestPaletteScan()));
   EXPECT_EQ(PaletteSearch(BitmapImage()).Scan(), FastestPaletteScan());
+  // Which scans the other tests prove here.
   for (const PaletteScan scan : kAllScans) {
     std::cout << "[          ] " << Describe(scan) << (ProcessorRuns(scan) ? ": runs\n" : ": not on this processor\n");
   }
