@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bmp/BmpReader.h"
@@ -81,22 +82,63 @@ void BM_Brightness(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
 
-void BM_NearestColour(benchmark::State& state) {
-  BitmapImage image;
-  Paint(image, static_cast<std::int32_t>(state.range(0)), 1);
-  const PaletteSearch search(image);
+std::vector<ColorQuad> RandomColours(std::size_t count) {
   std::mt19937 random(3);
-  std::vector<ColorQuad> colours(4096);
+  std::vector<ColorQuad> colours(count);
   for (ColorQuad& colour : colours) {
     colour = ColorQuad{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
                        static_cast<std::uint8_t>(random()), 0};
   }
+  return colours;
+}
+
+// Pixels per second of the nearest-colour search, argument the depth: the
+// straightforward scan, one colour per call.
+void BM_NearestPlainScan(benchmark::State& state) {
+  BitmapImage image;
+  Paint(image, static_cast<std::int32_t>(state.range(0)), 1);
+  const std::vector<ColorQuad> colours = RandomColours(4096);
   for (auto _ : state) {
     unsigned sum = 0;
-    for (const ColorQuad& colour : colours) sum += search.Nearest(colour);
+    for (const ColorQuad& colour : colours) sum += NearestPaletteIndex(image, colour);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(colours.size()));
+}
+
+// The search with each scan this processor runs, a row of pixels per call (batch) or
+// one per call.
+void NearestSearch(benchmark::State& state, PaletteScan scan, bool batch) {
+  BitmapImage image;
+  Paint(image, static_cast<std::int32_t>(state.range(0)), 1);
+  const PaletteSearch search(image, scan);
+  const std::vector<ColorQuad> colours = RandomColours(4096);
+  std::vector<std::uint8_t> indices(colours.size());
+  for (auto _ : state) {
+    if (batch) {
+      search.NearestMany(colours.data(), colours.size(), indices.data());
+    } else {
+      for (std::size_t k = 0; k < colours.size(); ++k) indices[k] = search.Nearest(colours[k]);
+    }
+    benchmark::DoNotOptimize(indices.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(colours.size()));
+}
+
+void RegisterNearestSearches() {
+  for (const PaletteScan scan : {PaletteScan::Portable, PaletteScan::Avx2, PaletteScan::Avx512,
+                                 PaletteScan::Avx512Vnni}) {
+    if (!ProcessorRuns(scan)) continue;
+    for (const bool batch : {true, false}) {
+      const std::string name = std::string("BM_NearestSearch/") + Describe(scan) + (batch ? "/row" : "/single");
+      benchmark::RegisterBenchmark(name.c_str(), NearestSearch, scan, batch)
+          ->Arg(1)
+          ->Arg(4)
+          ->Arg(8)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
 }
 
 void DepthsAndSides(benchmark::internal::Benchmark* benchmark) {
@@ -109,9 +151,16 @@ BENCHMARK(BM_Load)->Apply(DepthsAndSides)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Apply(DepthsAndSides)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamedBrightness)->Apply(DepthsAndSides)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Brightness)->Arg(64)->Arg(2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NearestColour)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestPlainScan)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quindle
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  quindle::RegisterNearestSearches();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

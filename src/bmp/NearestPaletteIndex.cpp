@@ -1,87 +1,374 @@
 #include "bmp/NearestPaletteIndex.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <cstring>
 #include <limits>
+
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+// Vector scans, picked at run time by what the processor reports. Not for
+// MinGW, whose GCC cannot align the stack for 32- and 64-byte vectors.
+#define QUINDLE_PALETTE_VECTORS 1
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the undefined pass-through operand of its own unmasked
+// AVX-512 intrinsics for an uninitialised variable (fixed in GCC 13).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
+#else
+#define QUINDLE_PALETTE_VECTORS 0
+#endif
 
 namespace quindle {
 
 namespace {
 
-// The entry nearest to (b, g, r) among the first `count`, in one straight loop
-// that the compiler vectorises; on ELF platforms a clone for each instruction
-// set is picked at run time. Each entry's key is its distance times 256 plus
-// its index, so the smallest key names the lowest index at the smallest
-// distance: what a strict-less scan that stops at an exact match finds.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-std::int32_t NearestKey(const std::int32_t* blue, const std::int32_t* green,
-                        const std::int32_t* red, std::size_t count, std::int32_t b,
-                        std::int32_t g, std::int32_t r) {
-  std::int32_t best = std::numeric_limits<std::int32_t>::max();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t db = blue[i] - b;
-    const std::int32_t dg = green[i] - g;
-    const std::int32_t dr = red[i] - r;
-    const std::int32_t key = (db * db + dg * dg + dr * dr) * 256 + static_cast<std::int32_t>(i);
+// For one colour c the squared distance to entry e is |e|^2 - 2 e.c + |c|^2,
+// and |c|^2 is the same for every entry. So each entry's key
+//   256 x (|e|^2 - 2 e.c) + i  =  256 x (distance - |c|^2) + i
+// orders the entries by distance, then by index, and the smallest key names
+// the lowest index at the smallest distance; its low 8 bits are that index.
+// -512 x e.c comes from 16-bit multiply-adds of -128 x e (at least -32640)
+// with 4 x c (at most 1020); every key lies within +-2^27.
+constexpr std::int32_t kEntryScale = -128;
+constexpr std::int32_t kColorScale = 4;
+constexpr std::int32_t kNeverWins = std::numeric_limits<std::int32_t>::max();
+// Entries per AVX-512 vector; the palette is padded to a whole number of them.
+constexpr std::size_t kBlock = 16;
+// Up to this many entries (a 1-bit palette) one colour is quicker in scalar
+// code than through a vector and a search across its lanes; measured.
+constexpr std::size_t kScalarEntries = 2;
+
+struct PaletteLayout {
+  const std::int16_t* blueGreen;
+  const std::int16_t* red;
+  const std::int32_t* bias;
+  std::size_t count;   // palette entries
+  std::size_t padded;  // count rounded up to whole blocks
+};
+
+std::int32_t ColorWord(std::uint8_t channel) { return kColorScale * channel; }
+
+std::uint8_t NearestPortable(const PaletteLayout& layout, ColorQuad color) {
+  const std::int32_t blue = ColorWord(color.blue);
+  const std::int32_t green = ColorWord(color.green);
+  const std::int32_t red = ColorWord(color.red);
+  std::int32_t best = kNeverWins;
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const std::int32_t key = layout.bias[i] + layout.blueGreen[2 * i] * blue +
+                             layout.blueGreen[2 * i + 1] * green + layout.red[2 * i] * red;
     best = std::min(best, key);
   }
-  return best;
+  return static_cast<std::uint8_t>(best);
 }
+
+void ScanPortable(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count,
+                  std::uint8_t* indices) {
+  for (std::size_t k = 0; k < count; ++k) indices[k] = NearestPortable(layout, pixels[k]);
+}
+
+#if QUINDLE_PALETTE_VECTORS
+
+// Two vector forms of the scan. One colour is compared with a vector of
+// entries at a time, then the vector's least key is found. Many colours put
+// one pixel in each lane and meet the entries one by one, so each lane ends
+// with its own least key and no search across lanes is needed; the
+// remainder of a batch that fills no vector goes one colour at a time.
+
+// A colour's operands as 32-bit lanes of two 16-bit words, low word first,
+// matching the entries' blue-green and red-zero pairs.
+std::int32_t WordPair(std::uint8_t low, std::uint8_t high) {
+  const auto lowWord = static_cast<std::uint16_t>(ColorWord(low));
+  const auto highWord = static_cast<std::uint16_t>(ColorWord(high));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(lowWord) |
+                                   static_cast<std::uint32_t>(highWord) << 16);
+}
+
+std::int32_t BlueGreenOperand(ColorQuad color) { return WordPair(color.blue, color.green); }
+std::int32_t RedOperand(ColorQuad color) { return WordPair(color.red, 0); }
+
+// Entry i's pair of words as one 32-bit lane.
+std::int32_t EntryPair(const std::int16_t* words, std::size_t i) {
+  std::int32_t pair = 0;
+  std::memcpy(&pair, words + 2 * i, sizeof pair);
+  return pair;
+}
+
+// Byte shuffles from four pixels of B, G, R, A bytes to their operands'
+// words: (blue, green) and (red, 0); 0x80 gives a zero byte.
+constexpr auto kBlueGreenBytes = std::array<std::uint32_t, 4>{0x80018000, 0x80058004, 0x80098008, 0x800D800C};
+constexpr auto kRedBytes = std::array<std::uint32_t, 4>{0x80808002, 0x80808006, 0x8080800A, 0x8080800E};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Shuffle256(const std::array<std::uint32_t, 4>& bytes) {
+  const auto lane = [&](std::size_t j) { return static_cast<int>(bytes[j]); };
+  return _mm256_setr_epi32(lane(0), lane(1), lane(2), lane(3), lane(0), lane(1), lane(2), lane(3));
+}
+
+// The low 8 bits of the least key of a vector: the index it names.
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint8_t IndexOfLeast(__m256i keys) {
+  __m128i least = _mm_min_epi32(_mm256_castsi256_si128(keys), _mm256_extracti128_si256(keys, 1));
+  least = _mm_min_epi32(least, _mm_shuffle_epi32(least, 0x4E));
+  least = _mm_min_epi32(least, _mm_shuffle_epi32(least, 0xB1));
+  return static_cast<std::uint8_t>(_mm_cvtsi128_si32(least));
+}
+
+template <bool kVnni>
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Key512(
+    __m512i bias, __m512i blueGreenA, __m512i blueGreenB, __m512i redA, __m512i redB) {
+  if constexpr (kVnni) {
+    // vpdpwssd by name: one template serves both forms and is compiled for
+    // AVX-512BW alone, so the VNNI intrinsic is out of reach; this branch
+    // runs only where the processor also reports VNNI.
+    asm("vpdpwssd %2, %1, %0" : "+v"(bias) : "v"(blueGreenA), "v"(blueGreenB));
+    asm("vpdpwssd %2, %1, %0" : "+v"(bias) : "v"(redA), "v"(redB));
+    return bias;
+  } else {
+    return _mm512_add_epi32(bias, _mm512_add_epi32(_mm512_madd_epi16(blueGreenA, blueGreenB),
+                                                   _mm512_madd_epi16(redA, redB)));
+  }
+}
+
+template <bool kVnni>
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline std::uint8_t Nearest512(
+    const PaletteLayout& layout, ColorQuad color) {
+  const __m512i blueGreen = _mm512_set1_epi32(BlueGreenOperand(color));
+  const __m512i red = _mm512_set1_epi32(RedOperand(color));
+  __m512i best = _mm512_set1_epi32(kNeverWins);
+  for (std::size_t i = 0; i < layout.padded; i += kBlock) {
+    best = _mm512_min_epi32(best, Key512<kVnni>(_mm512_load_si512(layout.bias + i),
+                                                _mm512_load_si512(layout.blueGreen + 2 * i), blueGreen,
+                                                _mm512_load_si512(layout.red + 2 * i), red));
+  }
+  return IndexOfLeast(_mm256_min_epi32(_mm512_castsi512_si256(best), _mm512_extracti64x4_epi64(best, 1)));
+}
+
+// kVectors x 16 pixels, one to a lane.
+template <bool kVnni, std::size_t kVectors>
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline void Lanes512(
+    const PaletteLayout& layout, const ColorQuad* pixels, std::uint8_t* indices) {
+  const __m512i blueGreenBytes = _mm512_broadcast_i32x4(_mm256_castsi256_si128(Shuffle256(kBlueGreenBytes)));
+  const __m512i redBytes = _mm512_broadcast_i32x4(_mm256_castsi256_si128(Shuffle256(kRedBytes)));
+  __m512i blueGreen[kVectors];
+  __m512i red[kVectors];
+  __m512i best[kVectors];
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const __m512i quads = _mm512_loadu_si512(pixels + 16 * v);
+    // Channel words of 4 x c: the bytes widened, then shifted by 2.
+    blueGreen[v] = _mm512_slli_epi16(_mm512_shuffle_epi8(quads, blueGreenBytes), 2);
+    red[v] = _mm512_slli_epi16(_mm512_shuffle_epi8(quads, redBytes), 2);
+    best[v] = _mm512_set1_epi32(kNeverWins);
+  }
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const __m512i bias = _mm512_set1_epi32(layout.bias[i]);
+    const __m512i entryBlueGreen = _mm512_set1_epi32(EntryPair(layout.blueGreen, i));
+    const __m512i entryRed = _mm512_set1_epi32(EntryPair(layout.red, i));
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      best[v] = _mm512_min_epi32(best[v], Key512<kVnni>(bias, blueGreen[v], entryBlueGreen, red[v], entryRed));
+    }
+  }
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + 16 * v), _mm512_cvtepi32_epi8(best[v]));
+  }
+}
+
+template <bool kVnni>
+[[gnu::target("avx512f,avx512bw")]] void Scan512(const PaletteLayout& layout, const ColorQuad* pixels,
+                                                 std::size_t count, std::uint8_t* indices) {
+  std::size_t k = 0;
+  for (; k + 64 <= count; k += 64) Lanes512<kVnni, 4>(layout, pixels + k, indices + k);
+  for (; k + 16 <= count; k += 16) Lanes512<kVnni, 1>(layout, pixels + k, indices + k);
+  for (; k < count; ++k) indices[k] = Nearest512<kVnni>(layout, pixels[k]);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Key256(__m256i bias, __m256i blueGreenA,
+                                                                  __m256i blueGreenB, __m256i redA,
+                                                                  __m256i redB) {
+  return _mm256_add_epi32(bias, _mm256_add_epi32(_mm256_madd_epi16(blueGreenA, blueGreenB),
+                                                 _mm256_madd_epi16(redA, redB)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint8_t Nearest256(const PaletteLayout& layout,
+                                                                           ColorQuad color) {
+  const __m256i blueGreen = _mm256_set1_epi32(BlueGreenOperand(color));
+  const __m256i red = _mm256_set1_epi32(RedOperand(color));
+  __m256i best = _mm256_set1_epi32(kNeverWins);
+  // Eight entries per vector: a block is two vectors.
+  for (std::size_t i = 0; i < layout.padded; i += kBlock / 2) {
+    best = _mm256_min_epi32(
+        best, Key256(_mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bias + i)),
+                     _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.blueGreen + 2 * i)), blueGreen,
+                     _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.red + 2 * i)), red));
+  }
+  return IndexOfLeast(best);
+}
+
+// kVectors x 8 pixels, one to a lane.
+template <std::size_t kVectors>
+[[gnu::target("avx2"), gnu::always_inline]] inline void Lanes256(const PaletteLayout& layout,
+                                                                 const ColorQuad* pixels, std::uint8_t* indices) {
+  const __m256i blueGreenBytes = Shuffle256(kBlueGreenBytes);
+  const __m256i redBytes = Shuffle256(kRedBytes);
+  __m256i blueGreen[kVectors];
+  __m256i red[kVectors];
+  __m256i best[kVectors];
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const __m256i quads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * v));
+    blueGreen[v] = _mm256_slli_epi16(_mm256_shuffle_epi8(quads, blueGreenBytes), 2);
+    red[v] = _mm256_slli_epi16(_mm256_shuffle_epi8(quads, redBytes), 2);
+    best[v] = _mm256_set1_epi32(kNeverWins);
+  }
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const __m256i bias = _mm256_set1_epi32(layout.bias[i]);
+    const __m256i entryBlueGreen = _mm256_set1_epi32(EntryPair(layout.blueGreen, i));
+    const __m256i entryRed = _mm256_set1_epi32(EntryPair(layout.red, i));
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      best[v] = _mm256_min_epi32(best[v], Key256(bias, blueGreen[v], entryBlueGreen, red[v], entryRed));
+    }
+  }
+  // The low byte of each lane, gathered into the first four bytes of each
+  // half, then the halves side by side.
+  const __m256i lowBytes = _mm256_setr_epi32(0x0C080400, -1, -1, -1, 0x0C080400, -1, -1, -1);
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const __m256i gathered =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(best[v], lowBytes), _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + 8 * v), _mm256_castsi256_si128(gathered));
+  }
+}
+
+[[gnu::target("avx2")]] void Scan256(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count,
+                                     std::uint8_t* indices) {
+  std::size_t k = 0;
+  for (; k + 16 <= count; k += 16) Lanes256<2>(layout, pixels + k, indices + k);
+  for (; k + 8 <= count; k += 8) Lanes256<1>(layout, pixels + k, indices + k);
+  for (; k < count; ++k) indices[k] = Nearest256(layout, pixels[k]);
+}
+
+struct ProcessorFeatures {
+  bool avx2 = false;
+  bool avx512 = false;  // F and BW
+  bool avx512Vnni = false;
+};
+
+const ProcessorFeatures& Features() {
+  static const ProcessorFeatures features = [] {
+    __builtin_cpu_init();
+    ProcessorFeatures found;
+    found.avx2 = __builtin_cpu_supports("avx2") != 0;
+    found.avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    found.avx512Vnni = found.avx512 && __builtin_cpu_supports("avx512vnni") != 0;
+    return found;
+  }();
+  return features;
+}
+
+#endif
 
 }  // namespace
 
-PaletteSearch::PaletteSearch(const BitmapImage& image) : PaletteSearch(image.Palette()) {}
+bool ProcessorRuns(PaletteScan scan) {
+  if (scan == PaletteScan::Portable) return true;
+#if QUINDLE_PALETTE_VECTORS
+  if (scan == PaletteScan::Avx2) return Features().avx2;
+  if (scan == PaletteScan::Avx512) return Features().avx512;
+  if (scan == PaletteScan::Avx512Vnni) return Features().avx512Vnni;
+#endif
+  return false;
+}
 
-PaletteSearch::PaletteSearch(std::span<const ColorQuad> palette) {
-  count_ = static_cast<std::int32_t>(std::min<std::size_t>(palette.size(), blue_.size()));
-  for (std::int32_t i = 0; i < count_; ++i) {
-    const ColorQuad entry = palette[static_cast<std::size_t>(i)];
-    blue_[static_cast<std::size_t>(i)] = entry.blue;
-    green_[static_cast<std::size_t>(i)] = entry.green;
-    red_[static_cast<std::size_t>(i)] = entry.red;
+PaletteScan FastestPaletteScan() {
+  static const PaletteScan fastest = [] {
+    for (const PaletteScan scan : {PaletteScan::Avx512Vnni, PaletteScan::Avx512, PaletteScan::Avx2}) {
+      if (ProcessorRuns(scan)) return scan;
+    }
+    return PaletteScan::Portable;
+  }();
+  return fastest;
+}
+
+const char* Describe(PaletteScan scan) {
+  switch (scan) {
+    case PaletteScan::Portable:
+      return "portable";
+    case PaletteScan::Avx2:
+      return "avx2";
+    case PaletteScan::Avx512:
+      return "avx512";
+    case PaletteScan::Avx512Vnni:
+      return "avx512vnni";
   }
-  // Entries past a short palette can never win: they lie beyond any real
-  // distance, and their keys still fit in 32 bits.
-  for (std::size_t i = static_cast<std::size_t>(count_); i < blue_.size(); ++i) {
-    blue_[i] = green_[i] = red_[i] = 1000;
+  return "unknown";
+}
+
+PaletteSearch::PaletteSearch(const BitmapImage& image) : PaletteSearch(image, FastestPaletteScan()) {}
+
+PaletteSearch::PaletteSearch(const BitmapImage& image, PaletteScan scan)
+    : PaletteSearch(image.Palette(), scan) {}
+
+PaletteSearch::PaletteSearch(std::span<const ColorQuad> palette, PaletteScan scan)
+    : scan_(ProcessorRuns(scan) ? scan : PaletteScan::Portable) {
+  count_ = std::min(palette.size(), bias_.size());
+  for (std::size_t i = 0; i < count_; ++i) {
+    const ColorQuad entry = palette[i];
+    blueGreen_[2 * i] = static_cast<std::int16_t>(kEntryScale * entry.blue);
+    blueGreen_[2 * i + 1] = static_cast<std::int16_t>(kEntryScale * entry.green);
+    red_[2 * i] = static_cast<std::int16_t>(kEntryScale * entry.red);
+    bias_[i] = 256 * (entry.blue * entry.blue + entry.green * entry.green + entry.red * entry.red) +
+               static_cast<std::int32_t>(i);
   }
+  std::fill(bias_.begin() + static_cast<std::ptrdiff_t>(count_), bias_.end(), kNeverWins);
 }
 
 std::uint8_t PaletteSearch::Nearest(ColorQuad color) const {
-  if (count_ <= 16) {
-    return NearestByScan(color);
+  if (count_ == 0) return 0;
+  if (count_ <= kScalarEntries) {
+    return NearestPortable(PaletteLayout{blueGreen_.data(), red_.data(), bias_.data(), count_, count_}, color);
   }
-  // Whole vectors of entries; the padding past a short palette never wins.
-  const std::size_t count = (static_cast<std::size_t>(count_) + 15) / 16 * 16;
-  const std::int32_t key =
-      NearestKey(blue_.data(), green_.data(), red_.data(), count, color.blue, color.green, color.red);
-  return static_cast<std::uint8_t>(key & 0xFF);
+  std::uint8_t index = 0;
+  NearestMany(&color, 1, &index);
+  return index;
 }
 
-std::uint8_t PaletteSearch::NearestByScan(ColorQuad color) const {
-  // The strict-less scan with its stop at an exact match: quickest for the
-  // two or sixteen entries of the smaller depths.
-  std::int32_t best = std::numeric_limits<std::int32_t>::max();
-  std::int32_t bestIndex = 0;
-  for (std::int32_t i = 0; i < count_; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    const std::int32_t db = blue_[index] - color.blue;
-    const std::int32_t dg = green_[index] - color.green;
-    const std::int32_t dr = red_[index] - color.red;
-    const std::int32_t distance = db * db + dg * dg + dr * dr;
-    if (distance < best) {
-      best = distance;
-      bestIndex = i;
-      if (distance == 0) break;
-    }
+void PaletteSearch::NearestMany(const ColorQuad* pixels, std::size_t count, std::uint8_t* indices) const {
+  if (count_ == 0) {
+    std::fill_n(indices, count, std::uint8_t{0});
+    return;
   }
-  return static_cast<std::uint8_t>(bestIndex);
+  const PaletteLayout layout{blueGreen_.data(), red_.data(), bias_.data(), count_,
+                             (count_ + kBlock - 1) / kBlock * kBlock};
+  switch (scan_) {
+#if QUINDLE_PALETTE_VECTORS
+    case PaletteScan::Avx512Vnni:
+      return Scan512<true>(layout, pixels, count, indices);
+    case PaletteScan::Avx512:
+      return Scan512<false>(layout, pixels, count, indices);
+    case PaletteScan::Avx2:
+      return Scan256(layout, pixels, count, indices);
+#endif
+    default:
+      return ScanPortable(layout, pixels, count, indices);
+  }
 }
 
 std::uint8_t NearestPaletteIndex(const BitmapImage& image, ColorQuad color) {
-  return PaletteSearch(image).Nearest(color);
+  // The strict-less scan that stops at an exact match.
+  const auto palette = image.Palette();
+  std::int32_t best = kNeverWins;
+  std::size_t result = 0;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const std::int32_t db = palette[i].blue - color.blue;
+    const std::int32_t dg = palette[i].green - color.green;
+    const std::int32_t dr = palette[i].red - color.red;
+    const std::int32_t distance = db * db + dg * dg + dr * dr;
+    if (distance < best) {
+      best = distance;
+      result = i;
+      if (distance == 0) break;
+    }
+  }
+  return static_cast<std::uint8_t>(result);
 }
 
 }  // namespace quindle

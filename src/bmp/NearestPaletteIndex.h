@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -9,26 +10,57 @@
 namespace quindle {
 
 // The index of the palette entry nearest to a colour by the summed squared
-// difference of blue, green and red; the lowest index wins a tie. 0 for an
-// image without a palette, whose every entry is the white fallback.
+// difference of blue, green and red; alpha takes no part. The lowest index
+// wins a tie, so an exact match is the first entry of that colour. 0 for an
+// image without a palette, whose every entry is the white fallback. One
+// straightforward scan, for a single colour.
 std::uint8_t NearestPaletteIndex(const BitmapImage& image, ColorQuad color);
 
-// The same search over a copy of the palette taken once, for encoding many
-// pixels: identical results, without per-pixel palette look-ups.
+// The instructions a PaletteSearch can scan with. Every way gives the same
+// results; the vector ones exist on x86-64 ELF builds only.
+enum class PaletteScan {
+  Portable,
+  Avx2,
+  Avx512,      // AVX-512F and AVX-512BW
+  Avx512Vnni,  // and AVX-512 VNNI's multiply-add into an accumulator
+};
+
+// Whether this build has the scan and this processor runs it.
+bool ProcessorRuns(PaletteScan scan);
+// The fastest scan this processor runs; chosen once per process.
+PaletteScan FastestPaletteScan();
+const char* Describe(PaletteScan scan);
+
+// The same search over a copy of the palette laid out once for vector
+// arithmetic, for encoding many pixels. Each pixel is still compared with
+// every entry; nothing is remembered from one pixel to the next.
 class PaletteSearch {
  public:
   explicit PaletteSearch(const BitmapImage& image);
-  explicit PaletteSearch(std::span<const ColorQuad> palette);
+  // A scan the processor does not run falls back to the portable one.
+  PaletteSearch(const BitmapImage& image, PaletteScan scan);
+  // The same over a palette of its own (entries past 256 take no part).
+  explicit PaletteSearch(std::span<const ColorQuad> palette,
+                         PaletteScan scan = FastestPaletteScan());
+
   std::uint8_t Nearest(ColorQuad color) const;
+  // indices[k] = Nearest(pixels[k]) for every k < count; quicker than one
+  // call per pixel because several pixels share each pass over the palette.
+  void NearestMany(const ColorQuad* pixels, std::size_t count, std::uint8_t* indices) const;
+
+  PaletteScan Scan() const { return scan_; }
 
  private:
-  std::uint8_t NearestByScan(ColorQuad color) const;
-
-  std::int32_t count_ = 0;
-  // The palette as separate channels, ready for vector arithmetic.
-  alignas(64) std::array<std::int32_t, 256> blue_{};
-  alignas(64) std::array<std::int32_t, 256> green_{};
-  alignas(64) std::array<std::int32_t, 256> red_{};
+  PaletteScan scan_ = PaletteScan::Portable;
+  std::size_t count_ = 0;
+  // Entry i as 16-bit words: blueGreen_[2i], blueGreen_[2i + 1] hold -128 x
+  // blue and -128 x green, red_[2i] holds -128 x red and red_[2i + 1] is 0,
+  // so each entry is one 32-bit lane of a multiply-add; bias_[i] holds
+  // 256 x (blue^2 + green^2 + red^2) + i. Entries past the palette, up to a
+  // whole number of vectors, are zero with a bias that never wins.
+  alignas(64) std::array<std::int16_t, 512> blueGreen_{};
+  alignas(64) std::array<std::int16_t, 512> red_{};
+  alignas(64) std::array<std::int32_t, 256> bias_{};
 };
 
 }  // namespace quindle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -95,14 +96,24 @@ void PixelCodec::Encode(PixelStride<const ColorQuad> pixels, std::int32_t count,
 template <typename Map>
 void PixelCodec::EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t count,
                                std::uint8_t* bytes, const Map& map) const {
+  // Pixels are searched in batches, which share each pass over the palette;
+  // a batch is a whole number of bytes.
+  constexpr std::int32_t kBatch = 256;
+  std::array<ColorQuad, kBatch> mapped;
+  std::array<std::uint8_t, kBatch> indices;
   const std::int32_t perByte = 8 / depth_;
-  for (std::int32_t x = 0; x < count; ++bytes) {
-    unsigned value = 0;
-    for (std::int32_t field = 0; field < perByte && x < count; ++field, ++x) {
-      const auto shift = static_cast<unsigned>(8 - depth_ * (field + 1));
-      value += static_cast<unsigned>(search_.Nearest(map(pixels[x]))) << shift;
+  for (std::int32_t first = 0; first < count; first += kBatch) {
+    const std::int32_t batch = std::min(kBatch, count - first);
+    for (std::int32_t i = 0; i < batch; ++i) mapped[static_cast<std::size_t>(i)] = map(pixels[first + i]);
+    search_.NearestMany(mapped.data(), static_cast<std::size_t>(batch), indices.data());
+    for (std::int32_t x = 0; x < batch; ++bytes) {
+      unsigned value = 0;
+      for (std::int32_t field = 0; field < perByte && x < batch; ++field, ++x) {
+        const auto shift = static_cast<unsigned>(8 - depth_ * (field + 1));
+        value += static_cast<unsigned>(indices[static_cast<std::size_t>(x)]) << shift;
+      }
+      *bytes = static_cast<std::uint8_t>(value);
     }
-    *bytes = static_cast<std::uint8_t>(value);
   }
 }
 

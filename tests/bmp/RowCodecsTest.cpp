@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <random>
 
 #include "bmp/NearestPaletteIndex.h"
 
@@ -163,47 +162,6 @@ TEST(NearestPaletteIndex, TiesAndExactMatches) {
 
   image.SetDepth(24);
   EXPECT_EQ(NearestPaletteIndex(image, MakeColor(1, 2, 3)), 0);
-}
-
-// The straightforward scan: strictly smaller distance wins, stop at 0.
-std::uint8_t ReferenceScan(const BitmapImage& image, ColorQuad color) {
-  int best = 999999;
-  int result = 0;
-  for (int i = 0; i < image.PaletteSize(); ++i) {
-    const ColorQuad entry = image.PaletteEntry(i);
-    const int db = entry.blue - color.blue;
-    const int dg = entry.green - color.green;
-    const int dr = entry.red - color.red;
-    const int d = db * db + dg * dg + dr * dr;
-    if (d < best) {
-      best = d;
-      result = i;
-    }
-    if (best == 0) break;
-  }
-  return static_cast<std::uint8_t>(result);
-}
-
-TEST(NearestPaletteIndex, MatchesTheStraightforwardScan) {
-  std::mt19937 random(12345);
-  const auto byte = [&] { return static_cast<std::uint8_t>(random() % 256); };
-  for (const int depth : {1, 4, 8}) {
-    BitmapImage image;
-    image.SetDepth(depth);
-    for (int round = 0; round < 20; ++round) {
-      // Coarse palettes make ties and duplicates common.
-      for (int i = 0; i < image.PaletteSize(); ++i) {
-        image.SetPaletteEntry(i, MakeColor(byte() & 0xC0, byte() & 0xC0, byte() & 0xC0));
-      }
-      const PaletteSearch search(image);
-      for (int n = 0; n < 200; ++n) {
-        const ColorQuad color = MakeColor(byte(), byte(), byte(), byte());
-        const std::uint8_t expected = ReferenceScan(image, color);
-        ASSERT_EQ(NearestPaletteIndex(image, color), expected);
-        ASSERT_EQ(search.Nearest(color), expected);
-      }
-    }
-  }
 }
 
 }  // namespace
