@@ -30,4 +30,10 @@ std::error_code ReplaceTarget(const std::string& temporary, const std::string& t
 
 std::error_code LastError();
 
+// The descriptor that names the working folder in RemoveTemporaryEntry.
+int WorkingFolder() noexcept;
+
+// Removes the entry `name` of the folder open as `folder`; async-signal-safe.
+void RemoveTemporaryEntry(int folder, const char* name) noexcept;
+
 }  // namespace quindle::platform

@@ -57,4 +57,8 @@ std::error_code ReplaceTarget(const std::string& temporary, const std::string& t
   return ::rename(temporary.c_str(), target.c_str()) == 0 ? std::error_code() : LastError();
 }
 
+int WorkingFolder() noexcept { return AT_FDCWD; }
+
+void RemoveTemporaryEntry(int folder, const char* name) noexcept { ::unlinkat(folder, name, 0); }
+
 }  // namespace quindle::platform

@@ -57,4 +57,8 @@ std::error_code ReplaceTarget(const std::string& temporary, const std::string& t
   return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
 }
 
+int WorkingFolder() noexcept { return -1; }
+
+void RemoveTemporaryEntry(int, const char* name) noexcept { ::DeleteFileA(name); }
+
 }  // namespace quindle::platform

@@ -2,9 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
-
 #include "bmp/PlatformFiles.h"
+#include "bmp/Temporaries.h"
 
 namespace quindle {
 namespace {
@@ -13,16 +12,6 @@ std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return {};
   return path.substr(0, slash + 1);
-}
-
-std::string RandomSuffix() {
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::string suffix(12, '0');
-  for (char& c : suffix) {
-    c = kDigits[generator() % (sizeof kDigits - 1)];
-  }
-  return suffix;
 }
 
 }  // namespace
@@ -39,11 +28,16 @@ ReplacingFile::ReplacingFile(const char* targetPath) {
   }
   const std::string folder = FolderOf(targetPath_);
   for (int attempt = 0; attempt < 64 && !stream_; ++attempt) {
-    temporaryPath_ = folder + ".bmp-" + RandomSuffix() + ".tmp";
+    temporaryPath_ = folder + NewTemporaryName();
+    temporarySlot_ = RegisterTemporary(platform::WorkingFolder(), temporaryPath_.c_str());
     errno = 0;
     stream_.reset(platform::CreateExclusive(temporaryPath_, target_));
-    if (!stream_ && errno != EEXIST) {
-      break;
+    if (!stream_) {
+      const int error = errno;
+      ReleaseTemporary(temporarySlot_);
+      temporarySlot_ = -1;
+      errno = error;
+      if (error != EEXIST) break;
     }
   }
   if (!stream_) {
@@ -59,6 +53,8 @@ void ReplacingFile::Discard() {
   if (!temporaryPath_.empty()) {
     std::remove(temporaryPath_.c_str());
     temporaryPath_.clear();
+    ReleaseTemporary(temporarySlot_);
+    temporarySlot_ = -1;
   }
 }
 
@@ -79,6 +75,8 @@ bool ReplacingFile::Commit() {
     return false;
   }
   temporaryPath_.clear();
+  ReleaseTemporary(temporarySlot_);
+  temporarySlot_ = -1;
   return true;
 }
 

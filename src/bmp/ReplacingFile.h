@@ -37,9 +37,16 @@ class ReplacingFile {
 
   std::string targetPath_;
   std::string temporaryPath_;
+  int temporarySlot_ = -1;
   platform::TargetState target_;
   FileStream stream_;
   std::error_code error_;
 };
+
+// Removes every temporary file that a ReplacingFile of this process has
+// created and not yet committed or discarded, for a process that is about to
+// end on a signal. Async-signal-safe: it only walks a fixed table and unlinks.
+// The targets are left as they are.
+void RemoveTemporariesInFlight() noexcept;
 
 }  // namespace quindle
