@@ -330,25 +330,25 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
 
   // A rename keeps the target's identity only when the name is its only one,
   // the folder takes a new file and the process may give that file the
-  // target's owner; otherwise the output is staged and copied in.
-  state.delivery = Delivery::kInPlace;
+  // target's owner; otherwise the output is staged in an unnamed file, in the
+  // target's folder where possible, and copied in at commit.
   Descriptor temporary;
-  if (target.st_nlink == 1 && LocateTarget(state, target)) {
+  if (LocateTarget(state, target)) {
     temporary = CreateTemporary(state, 0600);
     if (!temporary && errno != EACCES && errno != EPERM && errno != EROFS) return LastError();
   }
-  if (temporary) {
+  state.delivery = Delivery::kInPlace;
+  if (temporary && target.st_nlink == 1) {
     // Whether the owner may be given is known only by trying; it is given
     // again, with the mode, at commit.
     const std::error_code error = GiveIdentity(temporary.Get(), target);
     if (!error) {
       state.delivery = Delivery::kReplace;
-    } else if (error == std::errc::operation_not_permitted || error == std::errc::invalid_argument) {
-      RemoveTemporary(state);  // still open: an unnamed staging file
-    } else {
+    } else if (error != std::errc::operation_not_permitted && error != std::errc::invalid_argument) {
       return error;
     }
   }
+  if (state.delivery == Delivery::kInPlace) RemoveTemporary(state);  // still open, unnamed
   stream = temporary ? StreamOf(temporary) : FileStream(std::tmpfile());
   return stream ? std::error_code() : LastError();
 }

@@ -30,7 +30,7 @@ struct Slot {
 
 static_assert(std::atomic<int>::is_always_lock_free, "the remover runs in signal handlers");
 
-std::array<Slot, kSlotCount> slots;
+constinit std::array<Slot, kSlotCount> slots;
 
 }  // namespace
 
