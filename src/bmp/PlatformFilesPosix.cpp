@@ -199,15 +199,21 @@ void RemoveTemporary(OutputState& state) noexcept {
   state.slot = -1;
 }
 
-// Gives the finished temporary the target's owner, group and mode. The owner
-// first: changing it may clear the set-user-ID and set-group-ID bits.
-std::error_code GiveIdentity(int temporary, const struct stat& target) {
+std::error_code GiveOwner(int temporary, const struct stat& target) {
   struct stat own {};
   if (::fstat(temporary, &own) != 0) return LastError();
   if ((own.st_uid != target.st_uid || own.st_gid != target.st_gid) &&
       ::fchown(temporary, target.st_uid, target.st_gid) != 0) {
     return LastError();
   }
+  return {};
+}
+
+// Gives the finished temporary the target's owner, group and mode; the mode
+// last, since a change of owner may clear the set-user-ID and set-group-ID
+// bits, and only once the file is complete.
+std::error_code GiveIdentity(int temporary, const struct stat& target) {
+  if (auto error = GiveOwner(temporary, target)) return error;
   if (::fchmod(temporary, target.st_mode & 07777) != 0) return LastError();
   return {};
 }
@@ -341,7 +347,7 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
   if (temporary && target.st_nlink == 1) {
     // Whether the owner may be given is known only by trying; it is given
     // again, with the mode, at commit.
-    const std::error_code error = GiveIdentity(temporary.Get(), target);
+    const std::error_code error = GiveOwner(temporary.Get(), target);
     if (!error) {
       state.delivery = Delivery::kReplace;
     } else if (error != std::errc::operation_not_permitted && error != std::errc::invalid_argument) {

@@ -439,6 +439,26 @@ TEST(TargetIdentity, OwnerGroupAndModeAreKeptByARootWriter) {
   }
 }
 
+// Until it is complete the output is the writer's alone: no set-ID bit and no
+// access for others, whatever the target will give it.
+TEST(TargetIdentity, UnfinishedOutputIsPrivate) {
+  testing::TempDir dir;
+  const fs::path target = dir / "tool";
+  testing::WriteBytes(target, kOld);
+  ASSERT_EQ(chmod(target.c_str(), 04755), 0);
+  ReplacingFile file(target.c_str());
+  ASSERT_TRUE(WriteAll(file, kNew));
+  ASSERT_EQ(std::fflush(file.Stream()), 0);
+  ASSERT_EQ(CountTemporaries(dir), 1u);
+  for (const std::string& name : dir.Entries()) {
+    if (name.ends_with(".tmp")) {
+      EXPECT_EQ(StatusOf(dir / name).st_mode & 07777, 0600u);
+    }
+  }
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(StatusOf(target).st_mode & 07777, 04755u);
+}
+
 TEST(TargetIdentity, EveryHardLinkSeesTheNewContent) {
   testing::TempDir dir;
   const fs::path first = dir / "first.bmp";
