@@ -490,6 +490,18 @@ TEST(TargetIdentity, EveryHardLinkSeesTheNewContent) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"first.bmp", "second.bmp"}));
 }
 
+TEST(TargetIdentity, NameLinkedWhileWritingSeesTheNewContent) {
+  testing::TempDir dir;
+  testing::WriteBytes(dir / "first.bmp", kOld);
+  ReplacingFile file((dir / "first.bmp").c_str());
+  ASSERT_TRUE(WriteAll(file, kNew));
+  fs::create_hard_link(dir / "first.bmp", dir / "second.bmp");
+  EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(testing::ReadBytes(dir / "second.bmp"), kNew);
+  EXPECT_EQ(StatusOf(dir / "first.bmp").st_nlink, 2u);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"first.bmp", "second.bmp"}));
+}
+
 // An unprivileged writer may not give a file to another owner, so another
 // owner's writable file is rewritten in place; so is a writable file in a
 // folder the writer may not change, where a new file may not be created.
