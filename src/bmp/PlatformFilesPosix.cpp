@@ -184,7 +184,7 @@ Descriptor CreateTemporary(OutputState& state, mode_t mode) {
   return Descriptor();
 }
 
-// The temporary's name now belongs to the target.
+// Stops tracking the temporary: its name is gone, or now the target's.
 void ForgetTemporary(OutputState& state) noexcept {
   ReleaseTemporary(state.slot);
   state.temporary.clear();
@@ -194,9 +194,7 @@ void ForgetTemporary(OutputState& state) noexcept {
 void RemoveTemporary(OutputState& state) noexcept {
   if (state.temporary.empty()) return;
   ::unlinkat(state.folder.Get(), state.temporary.c_str(), 0);
-  ReleaseTemporary(state.slot);
-  state.temporary.clear();
-  state.slot = -1;
+  ForgetTemporary(state);
 }
 
 std::error_code GiveOwner(int temporary, const struct stat& target) {
