@@ -14,9 +14,10 @@ namespace quindle {
 // uncompressed (indexed pixels mapped to the nearest palette colour), depth 16
 // with 5-6-5 channel masks; rows bottom-up.
 //
-// The file is written to a temporary beside the target and renamed over it
-// only once every byte is written and flushed: false, with the target
-// untouched and no temporary left, when any step fails.
+// The output goes through a ReplacingFile: a regular target is replaced only
+// once every byte is written and flushed (false, with the target untouched
+// and no temporary left, when any step fails); a FIFO or a device is written
+// into as opening it for writing would.
 bool Save(const BitmapImage& image, const char* path);
 // The same, giving the system's reason for a failure (empty on success).
 std::error_code SaveWithReason(const BitmapImage& image, const char* path);

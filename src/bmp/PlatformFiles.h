@@ -1,33 +1,43 @@
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include <memory>
 #include <system_error>
+
+#include "bmp/FileStream.h"
 
 namespace quindle::platform {
 
-// What the file system says of a path that is about to be replaced.
-struct TargetState {
-  bool exists = false;
-  unsigned permissions = 0;  // POSIX mode bits of an existing target
+struct OutputState;
+
+// The target of one save and the file its bytes are written into first; how
+// they get from one to the other is the platform's business.
+class PendingOutput {
+ public:
+  PendingOutput();
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+  ~PendingOutput();
+
+  // Opens the target as "wb" would, without changing it yet, and sets
+  // `stream` to the stream the bytes are to be written to.
+  std::error_code Open(const char* targetPath, FileStream& stream);
+
+  // Puts the bytes of `stream`, already flushed, in place and closes it.
+  std::error_code Commit(FileStream stream);
+
+  // Removes whatever Open created; the target is left as it was. Needs no
+  // stream still open.
+  void Discard() noexcept;
+
+ private:
+  std::unique_ptr<OutputState> state_;
 };
 
-// The path the bytes really go to: a symbolic link to a file is followed, as
-// opening the link for writing would.
-std::string ResolvedTarget(const char* path);
-
-// Whether the target may be replaced: not a folder, and writable when it
-// exists, as opening it for writing would require.
-std::error_code CheckReplaceable(const std::string& target, TargetState& state);
-
-// Creates a new file that must not exist yet, with the permissions a new
-// target would get or an existing target has; null with errno set on failure.
-std::FILE* CreateExclusive(const std::string& path, const TargetState& state);
-
-// Puts the finished temporary in place of the target in one step.
-std::error_code ReplaceTarget(const std::string& temporary, const std::string& target,
-                              const TargetState& state);
-
+// errno as an error code, EIO when a failing call did not set it.
 std::error_code LastError();
+
+// Removes the entry `name` of the folder open as descriptor `folder` (on
+// Windows `name` is the whole path); async-signal-safe on POSIX.
+void RemoveTemporaryEntry(int folder, const char* name) noexcept;
 
 }  // namespace quindle::platform

@@ -1,60 +1,407 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bmp/PlatformFiles.h"
+#include "bmp/Temporaries.h"
 
 namespace quindle::platform {
+namespace {
 
-std::error_code LastError() {
-  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+#ifdef O_PATH
+// A folder is only named through, never read: search permission suffices.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+std::error_code ErrorOf(int error) { return {error, std::generic_category()}; }
+
+// An open file descriptor, closed when it goes out of scope.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Reset(std::exchange(other.descriptor_, -1));
+    return *this;
+  }
+  ~Descriptor() { Reset(); }
+
+  int Get() const { return descriptor_; }
+  explicit operator bool() const { return descriptor_ >= 0; }
+  int Release() { return std::exchange(descriptor_, -1); }
+  void Reset(int descriptor = -1) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = descriptor;
+  }
+  // Some file systems report a failed write only when the file is closed.
+  std::error_code Close() {
+    const int descriptor = Release();
+    return ::close(descriptor) == 0 ? std::error_code() : LastError();
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string ResolvedTarget(const char* path) {
-  struct stat linkStatus {};
-  if (::lstat(path, &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path, resolved) != nullptr) {
-      return resolved;
-    }
-  }
-  return path;
+// A path cut at its last slash: the folder ("." for none) and the name.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+
+PathParts Split(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::error_code CheckReplaceable(const std::string& target, TargetState& state) {
-  struct stat status {};
-  state.exists = ::stat(target.c_str(), &status) == 0;
-  if (!state.exists) return {};
-  if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-  if (::access(target.c_str(), W_OK) != 0) return LastError();
-  state.permissions = status.st_mode & 07777;
-  return {};
-}
-
-std::FILE* CreateExclusive(const std::string& path, const TargetState& state) {
-  // Mode 0666 under the umask: what creating the target directly gives.
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) return nullptr;
-  if (state.exists) {
-    ::fchmod(descriptor, static_cast<mode_t>(state.permissions));
-  }
-  std::FILE* stream = ::fdopen(descriptor, "wb");
-  if (stream == nullptr) {
-    const int error = errno;
-    ::close(descriptor);
-    ::unlink(path.c_str());
-    errno = error;
-  }
+FileStream StreamOf(Descriptor& descriptor) {
+  FileStream stream(::fdopen(descriptor.Get(), "wb"));
+  if (stream) descriptor.Release();
   return stream;
 }
 
-std::error_code ReplaceTarget(const std::string& temporary, const std::string& target,
-                              const TargetState&) {
-  return ::rename(temporary.c_str(), target.c_str()) == 0 ? std::error_code() : LastError();
+// How the bytes reach the target.
+enum class Delivery {
+  kDirect,   // a FIFO, device or terminal, written into as it is
+  kCreate,   // a temporary, renamed to a name that did not exist
+  kReplace,  // a temporary beside the target, renamed over it
+  kInPlace,  // an unnamed staging file, copied into the target at the end
+};
+
+}  // namespace
+
+struct OutputState {
+  Delivery delivery = Delivery::kDirect;
+  std::string path;
+  Descriptor target;  // the file open() found; none for kCreate
+  Descriptor folder;  // holds the target's final name (kCreate, kReplace)
+  std::string name;   // the target's name in `folder`
+  std::string temporary;  // the temporary's name in `folder` while it exists
+  int slot = -1;
+  bool createdThroughLink = false;  // Open created the file a dangling link names
+};
+
+namespace {
+
+// Opens the target as "wb" would but without truncating it: the kernel follows
+// links and applies its protections. Leaves `state.target` unset for a name
+// that does not exist yet, with `state.folder` and `state.name` set instead.
+std::error_code OpenTarget(OutputState& state) {
+  Descriptor target(::open(state.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (target) {
+    state.target = std::move(target);
+    return {};
+  }
+  if (errno != ENOENT) return LastError();
+  const PathParts parts = Split(state.path);
+  if (parts.name.empty() || parts.name == "." || parts.name == "..") {
+    return ErrorOf(EISDIR);
+  }
+  Descriptor folder(::open(parts.folder.c_str(), kFolderFlags));
+  if (!folder) return LastError();
+  struct stat entry {};
+  if (::fstatat(folder.Get(), parts.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return LastError();
+    state.delivery = Delivery::kCreate;
+    state.folder = std::move(folder);
+    state.name = parts.name;
+    return {};
+  }
+  // A link that leads nowhere: open creates the file it names, as "wb" would,
+  // through the same checks. (A name that appeared meanwhile is just opened.)
+  target.Reset(::open(state.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!target) return LastError();
+  struct stat created {};
+  if (::fstat(target.Get(), &created) != 0) return LastError();
+  state.createdThroughLink = S_ISLNK(entry.st_mode) && created.st_size == 0;
+  state.target = std::move(target);
+  return {};
 }
+
+// Finds a folder and a name in it that denote the open target, so that it can
+// be renamed over: the path as given, or, when links lead elsewhere, the path
+// the kernel reports for the open file. Either is proved by comparing the
+// entry with the open file. False when neither is found.
+bool LocateTarget(OutputState& state, const struct stat& target) {
+  const auto tryPath = [&](const std::string& path) {
+    const PathParts parts = Split(path);
+    Descriptor folder(::open(parts.folder.c_str(), kFolderFlags));
+    struct stat entry {};
+    if (!folder || parts.name.empty() ||
+        ::fstatat(folder.Get(), parts.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(entry, target)) {
+      return false;
+    }
+    state.folder = std::move(folder);
+    state.name = parts.name;
+    return true;
+  };
+  if (tryPath(state.path)) return true;
+  const std::string link = "/proc/self/fd/" + std::to_string(state.target.Get());
+  std::vector<char> resolved(4096);
+  for (;;) {
+    const ssize_t length = ::readlink(link.c_str(), resolved.data(), resolved.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < resolved.size()) {
+      const std::string path(resolved.data(), static_cast<std::size_t>(length));
+      return path.starts_with('/') && tryPath(path);
+    }
+    resolved.resize(resolved.size() * 2);
+  }
+}
+
+// Creates a new temporary in `state.folder`, registered before it exists.
+Descriptor CreateTemporary(OutputState& state, mode_t mode) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::string name = NewTemporaryName();
+    const int slot = RegisterTemporary(state.folder.Get(), name.c_str());
+    Descriptor temporary(::openat(state.folder.Get(), name.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (temporary) {
+      state.temporary = std::move(name);
+      state.slot = slot;
+      return temporary;
+    }
+    const int error = errno;
+    ReleaseTemporary(slot);
+    errno = error;
+    if (error != EEXIST) break;
+  }
+  return Descriptor();
+}
+
+// Stops tracking the temporary: its name is gone, or now the target's.
+void ForgetTemporary(OutputState& state) noexcept {
+  ReleaseTemporary(state.slot);
+  state.temporary.clear();
+  state.slot = -1;
+}
+
+void RemoveTemporary(OutputState& state) noexcept {
+  if (state.temporary.empty()) return;
+  ::unlinkat(state.folder.Get(), state.temporary.c_str(), 0);
+  ForgetTemporary(state);
+}
+
+std::error_code GiveOwner(int temporary, const struct stat& target) {
+  struct stat own {};
+  if (::fstat(temporary, &own) != 0) return LastError();
+  if ((own.st_uid != target.st_uid || own.st_gid != target.st_gid) &&
+      ::fchown(temporary, target.st_uid, target.st_gid) != 0) {
+    return LastError();
+  }
+  return {};
+}
+
+// Gives the finished temporary the target's owner, group and mode; the mode
+// last, since a change of owner may clear the set-user-ID and set-group-ID
+// bits, and only once the file is complete.
+std::error_code GiveIdentity(int temporary, const struct stat& target) {
+  if (auto error = GiveOwner(temporary, target)) return error;
+  if (::fchmod(temporary, target.st_mode & 07777) != 0) return LastError();
+  return {};
+}
+
+std::error_code WriteAll(int descriptor, const char* bytes, std::size_t count, off_t offset) {
+  while (count > 0) {
+    const ssize_t written = ::pwrite(descriptor, bytes, count, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+  return {};
+}
+
+// Copies the whole staged output over the target's bytes, then cuts the
+// target to the output's length. Not atomic: a failure midway leaves the
+// target partly rewritten.
+std::error_code CopyIntoTarget(OutputState& state, std::FILE* staged) {
+  const int from = ::fileno(staged);
+  struct stat status {};
+  if (::fstat(from, &status) != 0) return LastError();
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (off_t offset = 0; offset < status.st_size;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 ? LastError() : ErrorOf(EIO);
+    if (auto error = WriteAll(state.target.Get(), buffer.data(), static_cast<std::size_t>(got), offset)) {
+      return error;
+    }
+    offset += got;
+  }
+  if (::ftruncate(state.target.Get(), status.st_size) != 0) return LastError();
+  return state.target.Close();
+}
+
+std::error_code CloseStream(FileStream stream) {
+  errno = 0;
+  return std::fclose(stream.release()) == 0 ? std::error_code() : LastError();
+}
+
+// Moves the finished temporary to a name that did not exist, refusing to
+// replace anything that appeared there meanwhile.
+std::error_code LinkNewName(const OutputState& state) {
+  const int folder = state.folder.Get();
+  const char* temporary = state.temporary.c_str();
+  const char* name = state.name.c_str();
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(folder, temporary, folder, name, RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+#endif
+  if (::linkat(folder, temporary, folder, name, 0) == 0) {
+    ::unlinkat(folder, temporary, 0);
+    return {};
+  }
+  if (errno == EEXIST) return LastError();
+  // A file system without hard links: the name is checked, then renamed to.
+  struct stat entry {};
+  if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0) return ErrorOf(EEXIST);
+  return ::renameat(folder, temporary, folder, name) == 0 ? std::error_code() : LastError();
+}
+
+// Renames the finished temporary over the target, once the target's name is
+// proved to still denote the file that was opened. The name could be swapped
+// between that proof and the rename only by someone who may already change
+// that folder's entries.
+std::error_code RenameOverTarget(OutputState& state, FileStream stream) {
+  struct stat target {};
+  struct stat entry {};
+  if (::fstat(state.target.Get(), &target) != 0 ||
+      ::fstatat(state.folder.Get(), state.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    return LastError();
+  }
+  // The name was given to another file while the output was written.
+  if (!SameFile(target, entry)) return ErrorOf(ESTALE);
+  // Linked meanwhile: a rename would split the names.
+  if (target.st_nlink > 1) return CopyIntoTarget(state, stream.get());
+  if (auto error = GiveIdentity(::fileno(stream.get()), target)) return error;
+  if (auto error = CloseStream(std::move(stream))) return error;
+  if (::renameat(state.folder.Get(), state.temporary.c_str(), state.folder.Get(),
+                 state.name.c_str()) != 0) {
+    return LastError();
+  }
+  ForgetTemporary(state);
+  return {};
+}
+
+}  // namespace
+
+PendingOutput::PendingOutput() = default;
+PendingOutput::~PendingOutput() { Discard(); }
+
+std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) {
+  state_ = std::make_unique<OutputState>();
+  OutputState& state = *state_;
+  state.path = targetPath;
+  if (auto error = OpenTarget(state)) return error;
+
+  if (state.delivery == Delivery::kCreate) {
+    // Mode 0666 under the umask and the folder's default ACL: what creating
+    // the target directly gives.
+    Descriptor temporary = CreateTemporary(state, 0666);
+    if (!temporary) return LastError();
+    stream = StreamOf(temporary);
+    return stream ? std::error_code() : LastError();
+  }
+
+  struct stat target {};
+  if (::fstat(state.target.Get(), &target) != 0) return LastError();
+  if (!S_ISREG(target.st_mode)) {
+    // FIFOs, devices and terminals take the bytes as they come; O_TRUNC
+    // means nothing to them.
+    state.delivery = Delivery::kDirect;
+    stream = StreamOf(state.target);
+    return stream ? std::error_code() : LastError();
+  }
+
+  // A rename keeps the target's identity only when the name is its only one,
+  // the folder takes a new file and the process may give that file the
+  // target's owner; otherwise the output is staged in an unnamed file, in the
+  // target's folder where possible, and copied in at commit.
+  Descriptor temporary;
+  if (LocateTarget(state, target)) {
+    temporary = CreateTemporary(state, 0600);
+    if (!temporary && errno != EACCES && errno != EPERM && errno != EROFS) return LastError();
+  }
+  state.delivery = Delivery::kInPlace;
+  if (temporary && target.st_nlink == 1) {
+    // Whether the owner may be given is known only by trying; it is given
+    // again, with the mode, at commit.
+    const std::error_code error = GiveOwner(temporary.Get(), target);
+    if (!error) {
+      state.delivery = Delivery::kReplace;
+    } else if (error != std::errc::operation_not_permitted && error != std::errc::invalid_argument) {
+      return error;
+    }
+  }
+  if (state.delivery == Delivery::kInPlace) RemoveTemporary(state);  // still open, unnamed
+  stream = temporary ? StreamOf(temporary) : FileStream(std::tmpfile());
+  return stream ? std::error_code() : LastError();
+}
+
+std::error_code PendingOutput::Commit(FileStream stream) {
+  OutputState& state = *state_;
+  std::error_code error;
+  switch (state.delivery) {
+    case Delivery::kDirect:
+      error = CloseStream(std::move(stream));
+      break;
+    case Delivery::kCreate:
+      error = CloseStream(std::move(stream));
+      if (!error) error = LinkNewName(state);
+      if (!error) ForgetTemporary(state);
+      break;
+    case Delivery::kReplace:
+      error = RenameOverTarget(state, std::move(stream));
+      break;
+    case Delivery::kInPlace:
+      error = CopyIntoTarget(state, stream.get());
+      break;
+  }
+  if (error) return error;
+  state.createdThroughLink = false;
+  Discard();
+  return {};
+}
+
+void PendingOutput::Discard() noexcept {
+  if (!state_) return;
+  OutputState& state = *state_;
+  RemoveTemporary(state);
+  if (state.createdThroughLink && state.folder) {
+    // Open created this file for the output that never came: it goes again
+    // while it is still the same, empty file.
+    struct stat target {};
+    struct stat entry {};
+    if (::fstat(state.target.Get(), &target) == 0 && target.st_size == 0 &&
+        ::fstatat(state.folder.Get(), state.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(target, entry)) {
+      ::unlinkat(state.folder.Get(), state.name.c_str(), 0);
+    }
+  }
+  state_.reset();
+}
+
+std::error_code LastError() { return ErrorOf(errno != 0 ? errno : EIO); }
+
+void RemoveTemporaryEntry(int folder, const char* name) noexcept { ::unlinkat(folder, name, 0); }
 
 }  // namespace quindle::platform

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 #include <system_error>
 
 #include "bmp/FileStream.h"
@@ -9,13 +8,20 @@
 
 namespace quindle {
 
-// A new file written beside a target path and renamed over it on Commit, so
-// the target is either untouched or completely replaced. Until Commit the
-// temporary is removed when the object goes out of scope.
+// The output of one save. The target is opened as "wb" would open it: links
+// are followed by the kernel, with its protections, and a target that may
+// not be written is refused. Its bytes reach it only on Commit:
 //
-// A new target gets the permissions that creating it directly would give; an
-// existing one keeps its permissions. A target that exists but may not be
-// written is refused, as opening it for writing would be.
+// - a FIFO, device or terminal is written into directly, and Commit means
+//   every byte was accepted;
+// - a regular file is written beside the target and renamed over it, so the
+//   target is either untouched or completely replaced, keeping its mode,
+//   owner and group (a new file gets what creating it directly gives);
+// - where a rename would split or re-own the target (more hard links, an
+//   owner the process may not give, a folder it may not write), the complete
+//   output is staged in an unnamed file and then copied into the target.
+//
+// Until Commit, whatever was created is removed when the object goes away.
 class ReplacingFile {
  public:
   explicit ReplacingFile(const char* targetPath);
@@ -23,23 +29,28 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile();
 
-  // Null when the temporary could not be created.
+  // Null when the target could not be opened or the output not created.
   std::FILE* Stream() const { return stream_.get(); }
 
-  // Flushes and closes the temporary, then renames it over the target.
+  // Flushes the stream and puts its bytes in place; false with Error() set
+  // when any step fails.
   bool Commit();
 
   // The system's reason for the last failure.
   std::error_code Error() const { return error_; }
 
  private:
-  void Discard();
+  void Discard() noexcept;
 
-  std::string targetPath_;
-  std::string temporaryPath_;
-  platform::TargetState target_;
   FileStream stream_;
+  platform::PendingOutput output_;
   std::error_code error_;
 };
+
+// Removes every temporary file that a ReplacingFile of this process has
+// created and not yet committed or discarded, for a process that is about to
+// end on a signal. Async-signal-safe: it only walks a fixed table and unlinks.
+// The targets are left as they are.
+void RemoveTemporariesInFlight() noexcept;
 
 }  // namespace quindle

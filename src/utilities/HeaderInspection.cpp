@@ -1,20 +1,32 @@
 #include "utilities/HeaderInspection.h"
 
+#include <cstdio>
+
 #include "bmp/FileStream.h"
 #include "bmp/ReadChecked.h"
 
 namespace quindle {
+namespace {
+
+// bfType 0 is the caller's sign that the file did not open.
+FileHeader NotOpened() {
+  FileHeader header;
+  header.bfType = 0;
+  return header;
+}
+
+}  // namespace
+
+// A file that opens but cannot be read, a folder included, counts as one that
+// did not open; only a real end of file leaves defaults in the record.
 
 FileHeader ReadFileHeaderOf(const char* path) {
-  FileHeader header;
   const FileStream stream = OpenFile(path, "rb");
-  if (!stream) {
-    header.bfType = 0;
-    return header;
-  }
+  if (!stream) return NotOpened();
+  FileHeader header;
   ReadField(header.bfType, stream.get());
   ReadFileHeaderAfterType(header, stream.get());
-  return header;
+  return std::ferror(stream.get()) != 0 ? NotOpened() : header;
 }
 
 InfoHeader ReadInfoHeaderOf(const char* path) {
@@ -25,6 +37,7 @@ InfoHeader ReadInfoHeaderOf(const char* path) {
   }
   SkipBytes(stream.get(), kFileHeaderSize);
   ReadInfoHeader(header, stream.get());
+  if (std::ferror(stream.get()) != 0) return InfoHeader{};
   return header;
 }
 

@@ -61,7 +61,7 @@ void CopyPixel(const BitmapImage& source, std::int32_t sourceX, std::int32_t sou
 
 void CopyPixelUnlessColor(const BitmapImage& source, std::int32_t sourceX, std::int32_t sourceY,
                           BitmapImage& destination, std::int32_t destinationX,
-                          std::int32_t destinationY, const ColorQuad& key) {
+                          std::int32_t destinationY, ColorQuad key) {
   const ColorQuad pixel = source.ReadPixel(sourceX, sourceY);
   if (!SameColor(pixel, key)) {
     destination.PixelAt(destinationX, destinationY) = pixel;
@@ -80,7 +80,7 @@ void CopyRegion(const BitmapImage& source, std::int32_t left, std::int32_t right
 void CopyRegionUnlessColor(const BitmapImage& source, std::int32_t left, std::int32_t right,
                            std::int32_t rowBound, std::int32_t otherRowBound,
                            BitmapImage& destination, std::int32_t destinationX,
-                           std::int32_t destinationY, const ColorQuad& key) {
+                           std::int32_t destinationY, ColorQuad key) {
   ForEachInRegion(source, left, right, rowBound, otherRowBound, destination, destinationX,
                   destinationY, [&](std::int32_t sx, std::int32_t sy, std::int32_t dx, std::int32_t dy) {
                     CopyPixelUnlessColor(source, sx, sy, destination, dx, dy, key);

@@ -14,10 +14,11 @@ void CopyPixel(const BitmapImage& source, std::int32_t sourceX, std::int32_t sou
                BitmapImage& destination, std::int32_t destinationX, std::int32_t destinationY);
 
 // As CopyPixel, unless the source pixel's red, green and blue equal the key's
-// (alpha is not compared).
+// (alpha is not compared). The key is a colour, taken whole when the call
+// begins, even when it was read from a pixel the copy writes.
 void CopyPixelUnlessColor(const BitmapImage& source, std::int32_t sourceX, std::int32_t sourceY,
                           BitmapImage& destination, std::int32_t destinationX,
-                          std::int32_t destinationY, const ColorQuad& key);
+                          std::int32_t destinationY, ColorQuad key);
 
 // Copies source columns left..right and the rows between the two row bounds
 // (inclusive, in either order) so that (left, first row) lands on the
@@ -29,10 +30,11 @@ void CopyRegion(const BitmapImage& source, std::int32_t left, std::int32_t right
                 std::int32_t rowBound, std::int32_t otherRowBound, BitmapImage& destination,
                 std::int32_t destinationX, std::int32_t destinationY);
 
-// As CopyRegion, skipping source pixels whose red, green and blue equal the key's.
+// As CopyRegion, skipping source pixels whose red, green and blue equal the
+// key's, the key being the colour it was when the call began.
 void CopyRegionUnlessColor(const BitmapImage& source, std::int32_t left, std::int32_t right,
                            std::int32_t rowBound, std::int32_t otherRowBound,
                            BitmapImage& destination, std::int32_t destinationX,
-                           std::int32_t destinationY, const ColorQuad& key);
+                           std::int32_t destinationY, ColorQuad key);
 
 }  // namespace quindle

@@ -23,7 +23,7 @@ namespace {
 using testing::BmpFields;
 using testing::ByteWriter;
 
-using testing::InChild;
+using testing::RunInChild;
 
 TEST(LoadMemory, OneLongRowPeaksNearTheGrid) {
 #ifdef QUINDLE_SANITIZED
@@ -38,7 +38,7 @@ TEST(LoadMemory, OneLongRowPeaksNearTheGrid) {
   fields.biBitCount = 32;
   testing::WriteBytes(path, ByteWriter().Headers(fields).Repeat(7, std::size_t{1} << 25).Take());
 
-  const int status = InChild([&] {
+  const int status = RunInChild([&] {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     BitmapImage image;
@@ -98,7 +98,7 @@ TEST(LoadMemory, HostileHeadersAreHeldToTheirGrid) {
     testing::WriteBytes(path, writer.Take());
     const long grid = c.loads ? 4L * c.fields.biWidth * c.fields.biHeight : 0;
 
-    const int status = InChild([&] {
+    const int status = RunInChild([&] {
       rusage before{};
       getrusage(RUSAGE_SELF, &before);
       BitmapImage image;
@@ -121,7 +121,7 @@ TEST(LoadMemory, ExhaustionIsARefusalNotACrash) {
   fields.biWidth = 1 << 14;
   fields.biHeight = 1 << 14;  // a 1 GiB grid, within the pixel limit
   const auto bytes = ByteWriter().Headers(fields).Take();
-  const int status = InChild([&] {
+  const int status = RunInChild([&] {
     const rlimit limit{256L << 20, 256L << 20};
     setrlimit(RLIMIT_AS, &limit);
     BitmapImage image;

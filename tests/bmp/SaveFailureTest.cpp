@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "bmp/BmpWriter.h"
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 namespace quindle {
@@ -64,16 +65,28 @@ TEST(SaveFailure, DirectoryAsTargetIsRefused) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"folder.bmp"});
 }
 
-TEST(SaveFailure, ReadOnlyTargetIsNotReplaced) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root may write any file, so a read-only target is writable";
-  }
+// A read-only file is refused to an unprivileged writer, as opening it for
+// writing is; root may write it, and it stays read-only.
+TEST(SaveFailure, ReadOnlyTargetIsRefusedUnlessPrivileged) {
   testing::TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
   const auto target = dir / "out.bmp";
   testing::WriteBytes(target, kOldContent);
-  fs::permissions(target, fs::perms::owner_read);
-  EXPECT_FALSE(SaveLargeImage(target));
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  EXPECT_EQ(testing::RunInChild([&] {
+              testing::DropPrivileges();
+              return SaveLargeImage(target) ? 0 : 1;
+            }),
+            1);
   EXPECT_EQ(testing::ReadBytes(target), kOldContent);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
+
+  ASSERT_EQ(geteuid(), 0u) << "the privileged half needs root, as the tests run in CI";
+  ASSERT_TRUE(SaveLargeImage(target));
+  EXPECT_EQ(testing::ReadBytes(target).size(), 60054u);
+  struct stat status {};
+  ASSERT_EQ(stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 }
 

@@ -46,7 +46,7 @@ TEST(StreamingMemory, BrightnessPeaksWithinAFixedBudget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::WriteBytes(dir / "in.bmp", c.bytes);
-    const int status = testing::InChild([&] {
+    const int status = testing::RunInChild([&] {
       rusage before{};
       getrusage(RUSAGE_SELF, &before);
       if (!BrightenFile((dir / "in.bmp").c_str(), (dir / "out.bmp").c_str(), 120, 100, 80).Succeeded()) {

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/ChildProcess.h"
 #include "support/Module.h"
 #include "support/TestFiles.h"
 
@@ -20,23 +20,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
 const std::vector<std::uint8_t> kOldOutput{'o', 'l', 'd'};
 
 // Runs the call in a child process, after `prepare` (limits, identity), and
-// returns the module's result, or -1 when the child did not finish.
+// returns the module's result, or the child's exit code when it did not get
+// that far.
 int ModuleResultInChild(const std::function<void()>& prepare, const fs::path& input,
                         const fs::path& output) {
   testing::ModuleFunction();  // loaded before the fork
-  const pid_t child = fork();
-  if (child == 0) {
+  const int code = testing::RunInChild([&] {
     prepare();
-    _exit(testing::CallModule(input, output, 150, 60, 100) == 999 ? 99 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == 99 ? 999 : WEXITSTATUS(status);
+    return testing::CallModule(input, output, 150, 60, 100) == 999 ? 99 : 1;
+  });
+  return code == 99 ? 999 : code;
 }
 
 class WriteFault : public ::testing::Test {
@@ -80,24 +76,24 @@ TEST_F(WriteFault, ShortWriteWhenTheOutputNamesTheInput) {
   ExpectInputIntactAndNoTemporary({"input.bmp"});
 }
 
+// A folder the caller may not change: no new file can be made there, but a
+// file the caller may write is rewritten in place, as opening it would allow.
 TEST_F(WriteFault, FolderWithoutWritePermission) {
   const fs::path locked = dir_ / "locked";
   fs::create_directory(locked);
   const fs::path existing = locked / "existing.bmp";
   testing::WriteBytes(existing, kOldOutput);
-  fs::permissions(existing, fs::perms::all);  // the file itself could be written in place
+  fs::permissions(existing, fs::perms::all);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  // Root may write anywhere, so the call runs as an unprivileged user.
-  const auto unprivileged = [] {
-    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
-  };
-  EXPECT_EQ(ModuleResultInChild(unprivileged, input_, locked / "new.bmp"), 1);
-  EXPECT_EQ(ModuleResultInChild(unprivileged, input_, existing), 1);
-  EXPECT_EQ(testing::ReadBytes(existing), kOldOutput);
+  EXPECT_EQ(ModuleResultInChild(testing::DropPrivileges, input_, locked / "new.bmp"), 1);
+  EXPECT_EQ(ModuleResultInChild(testing::DropPrivileges, input_, existing), 999);
+  const fs::path expected = dir_ / "expected.bmp";
+  ASSERT_EQ(testing::CallModule(input_, expected, 150, 60, 100), 999);
+  EXPECT_EQ(testing::ReadBytes(existing), testing::ReadBytes(expected));
   fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
   EXPECT_EQ(testing::Entries(locked), std::vector<std::string>{"existing.bmp"});
-  ExpectInputIntactAndNoTemporary({"input.bmp", "locked"});
+  ExpectInputIntactAndNoTemporary({"expected.bmp", "input.bmp", "locked"});
 }
 
 TEST_F(WriteFault, MissingFolderAndNullOutput) {

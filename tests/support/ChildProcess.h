@@ -1,21 +1,21 @@
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <functional>
 
 namespace quindle::testing {
 
-// Runs `job` in a forked child, so that what it measures or limits belongs
-// to it alone; returns its exit status, or 100 + the signal that ended it.
-template <typename Job>
-int InChild(Job job) {
-  const pid_t child = fork();
-  if (child == 0) {
-    _exit(job());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
+// Runs `body` in a forked child and returns its exit code, or 128 + the
+// number of the signal that ended it. The child never returns into the test
+// framework: it ends with _exit.
+int RunInChild(const std::function<int()>& body);
+
+// In a child: gives up root for the unprivileged user nobody (group nogroup),
+// or stays as it is when not root. Ends the child with kCannotDropPrivileges
+// when that fails.
+void DropPrivileges();
+inline constexpr int kCannotDropPrivileges = 125;
+
+// The user and group DropPrivileges becomes.
+inline constexpr unsigned kNobody = 65534;
 
 }  // namespace quindle::testing

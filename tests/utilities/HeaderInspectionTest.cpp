@@ -62,6 +62,14 @@ TEST(HeaderInspection, MissingEmptyShortAndForeignFiles) {
   EXPECT_EQ(BitDepthOfFile(missing.c_str()), 0);
   EXPECT_EQ(ReadFileHeaderOf(nullptr).bfType, 0);
 
+  // A folder opens for reading on some systems but cannot be read: it did
+  // not open, unlike an empty file.
+  file = ReadFileHeaderOf(dir.Path().c_str());
+  EXPECT_EQ(file.bfType, 0);
+  EXPECT_EQ(file.bfReserved1, 0);
+  ExpectDefaultInfoHeader(ReadInfoHeaderOf(dir.Path().c_str()));
+  EXPECT_EQ(BitDepthOfFile(dir.Path().c_str()), 0);
+
   testing::WriteBytes(dir / "empty.bmp", {});
   file = ReadFileHeaderOf((dir / "empty.bmp").c_str());
   EXPECT_EQ(file.bfType, 19778);

@@ -117,5 +117,22 @@ TEST(CopyRegionUnlessColor, SkipsTheKeyColour) {
   EXPECT_EQ(destination.ReadPixel(2, 0), Label(2, 0));
 }
 
+// A key read from a destination pixel that the copy overwrites is still the
+// colour it was when the call began.
+TEST(CopyRegionUnlessColor, KeyReferringToADestinationPixelStaysTheSame) {
+  BitmapImage source;
+  source.SetDimensions(3, 1);
+  source.PixelAt(0, 0) = MakeColor(1, 1, 1, 0);
+  source.PixelAt(1, 0) = MakeColor(9, 9, 9, 0);
+  source.PixelAt(2, 0) = MakeColor(1, 1, 1, 0);
+  BitmapImage destination;
+  destination.SetDimensions(3, 1);
+  destination.PixelAt(0, 0) = MakeColor(9, 9, 9, 0);
+  CopyRegionUnlessColor(source, 0, 2, 0, 0, destination, 0, 0, destination.PixelAt(0, 0));
+  EXPECT_EQ(destination.ReadPixel(0, 0), MakeColor(1, 1, 1, 0));
+  EXPECT_EQ(destination.ReadPixel(1, 0), kWhite);
+  EXPECT_EQ(destination.ReadPixel(2, 0), MakeColor(1, 1, 1, 0));
+}
+
 }  // namespace
 }  // namespace quindle
