@@ -13,8 +13,6 @@ include(CheckCXXSourceCompiles)
 
 set(QUINDLE_HARDENED_ELF OFF)
 set(QUINDLE_FORTIFY_LEVEL "")
-set(quindle_optimised_configs Release RelWithDebInfo MinSizeRel)
-list(JOIN quindle_optimised_configs "," quindle_optimised)
 set(quindle_c_family "$<COMPILE_LANGUAGE:C,CXX>")
 
 # Container bounds checks in libstdc++ where speed does not matter and bugs
@@ -28,26 +26,28 @@ endif()
 if(NOT QUINDLE_HARDENING OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   return()
 endif()
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT (WIN32 AND MINGW))
+
+if(WIN32 AND MINGW)
+  # ASLR with a 64-bit base and NX are the MinGW-w64 linker's defaults, stated
+  # so that they stay. Its stack protector and fortified calls come from
+  # libssp, whose canary setup imports ADVAPI32 and calls CryptAcquireContext
+  # while the DLL loads, under the loader lock: the DLL goes without them.
+  add_link_options(-Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+  return()
+endif()
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 
 # The highest _FORTIFY_SOURCE level the compiler and the C library honour.
-function(quindle_fortify_level result)
+function(QuindleFortifyLevel result)
   foreach(level 3 2)
     set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=${level}")
     set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_source_compiles("
       #include <cstring>
-      #if defined(__USE_FORTIFY_LEVEL)
-      #  define QUINDLE_LEVEL __USE_FORTIFY_LEVEL
-      #elif defined(__MINGW_FORTIFY_LEVEL)
-      #  define QUINDLE_LEVEL __MINGW_FORTIFY_LEVEL
-      #else
-      #  define QUINDLE_LEVEL 0
-      #endif
-      #if QUINDLE_LEVEL < ${level}
-      #  error the headers do not fortify at this level
+      #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < ${level}
+      #  error the C library does not fortify at this level
       #endif
       int main() { return 0; }" quindle_fortify_${level})
     if(quindle_fortify_${level})
@@ -61,6 +61,7 @@ endfunction()
 # Fortification needs optimisation, and it would hide calls from the
 # sanitizers' interceptors. A level already chosen in the user's flags (as
 # dpkg-buildflags passes it) is left alone.
+set(quindle_optimised_configs Release RelWithDebInfo MinSizeRel)
 set(quindle_user_flags "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}")
 foreach(config IN LISTS quindle_optimised_configs)
   string(TOUPPER ${config} config)
@@ -69,8 +70,9 @@ endforeach()
 if(quindle_user_flags MATCHES "_FORTIFY_SOURCE")
   message(STATUS "Hardening: _FORTIFY_SOURCE left as the compiler flags set it")
 elseif(NOT QUINDLE_SANITIZE)
-  quindle_fortify_level(QUINDLE_FORTIFY_LEVEL)
+  QuindleFortifyLevel(QUINDLE_FORTIFY_LEVEL)
   if(QUINDLE_FORTIFY_LEVEL)
+    list(JOIN quindle_optimised_configs "," quindle_optimised)
     # -U first: some compilers define a level of their own.
     add_compile_options(
       "$<$<AND:${quindle_c_family},$<CONFIG:${quindle_optimised}>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${QUINDLE_FORTIFY_LEVEL}>")
@@ -78,25 +80,6 @@ elseif(NOT QUINDLE_SANITIZE)
 endif()
 
 add_compile_options("$<${quindle_c_family}:-fstack-protector-strong;-Wformat;-Werror=format-security>")
-
-if(WIN32)
-  # MinGW-w64 takes __stack_chk_fail and the checked calls from libssp; the
-  # DLL links it statically, so it imports nothing new. ASLR with a 64-bit
-  # base and NX are the linker's defaults; stated so that they stay.
-  add_link_options(-fstack-protector-strong
-    -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
-  return()
-endif()
-
-set(QUINDLE_HARDENED_ELF ON)
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-include(CheckPIESupported)
-check_pie_supported(OUTPUT_VARIABLE quindle_pie_output LANGUAGES C CXX)
-if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
-  message(FATAL_ERROR "Hardening: the linker cannot make position-independent executables "
-    "(configure with -DQUINDLE_HARDENING=OFF to build without): ${quindle_pie_output}")
-endif()
-
 foreach(flag -fstack-clash-protection -fcf-protection)
   if(flag STREQUAL "-fcf-protection" AND NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     continue()
@@ -108,4 +91,13 @@ foreach(flag -fstack-clash-protection -fcf-protection)
   endif()
 endforeach()
 
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported(OUTPUT_VARIABLE quindle_pie_output LANGUAGES C CXX)
+if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
+  message(FATAL_ERROR "Hardening: the linker cannot make position-independent executables "
+    "(configure with -DQUINDLE_HARDENING=OFF to build without): ${quindle_pie_output}")
+endif()
+
 add_link_options(-Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
+set(QUINDLE_HARDENED_ELF ON)
