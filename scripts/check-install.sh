@@ -2,8 +2,9 @@
 # Proves the install on a built release tree (build/release): installs into a
 # temporary prefix, builds a consumer project against it once with
 # find_package and once with pkg-config and checks what it writes, then builds
-# the Debian package, checks it with lintian, and (as root under CI) installs
-# it, runs the installed tool and removes it again.
+# the Debian package, checks it with lintian (no errors, no hardening tags)
+# and (as root under CI) installs it, runs the installed tool and removes it
+# again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,8 +39,19 @@ test -x "${prefix}/bin/quindle-bmp"
 (cd "${build}" && cpack -G DEB > /dev/null)
 deb="$(ls "${build}"/quindlebmpbrightnessrgb_1.0.0.1_*.deb)"
 echo "install: built $(basename "${deb}")"
-lintian --fail-on error --suppress-tags no-manual-page "${deb}"
-echo "install: lintian reports no errors"
+# Informational tags shown too: two of the hardening tags are only that.
+if ! report="$(lintian --display-info --fail-on error --suppress-tags no-manual-page "${deb}")"; then
+  printf '%s\n' "${report}"
+  echo "install: lintian reports errors" >&2
+  exit 1
+fi
+printf '%s\n' "${report}"
+if grep -q 'hardening-' <<< "${report}"; then
+  echo "install: the binaries lack protections lintian looks for:" >&2
+  grep 'hardening-' <<< "${report}" >&2
+  exit 1
+fi
+echo "install: lintian reports no errors and no missing hardening"
 
 if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
   dpkg -i "${deb}" > /dev/null

@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows DLL with MinGW-w64 and tests it under Wine: the host
-# program loads it, checks its exports and version record, and brightens
-# sample files of every depth; the outputs must equal the Linux build's byte
-# for byte. Needs the release build (build/release) for the Linux outputs.
+# Cross-builds the Windows DLL with MinGW-w64, checks its load-time
+# protections and its imports, and tests it under Wine: the host program loads
+# it, checks its exports and version record, and brightens sample files of
+# every depth; the outputs must equal the Linux build's byte for byte. Needs
+# the release build (build/release) for the Linux outputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh g++-mingw-w64-x86-64 wine64
 cmake --preset windows > /dev/null
 cmake --build --preset windows -j "$(nproc)" > /dev/null
+
+# Loaded at a random 64-bit base, data never executable, and nothing imported
+# beyond KERNEL32 and the C run time: no MinGW run-time DLL, and nothing that
+# would load more DLLs while the host's loader lock is held.
+dll=build/windows/src/QuindleBMPBrightnessRGB.dll
+headers="$(x86_64-w64-mingw32-objdump -p "${dll}")"
+for characteristic in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+  if ! grep -qE "^[[:space:]]+${characteristic}$" <<< "${headers}"; then
+    echo "windows: the DLL lacks ${characteristic}" >&2
+    exit 1
+  fi
+done
+imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<< "${headers}" | LC_ALL=C sort | paste -sd ' ')"
+if [ "${imports}" != "KERNEL32.dll msvcrt.dll" ]; then
+  echo "windows: the DLL imports ${imports}, not only KERNEL32.dll and msvcrt.dll" >&2
+  exit 1
+fi
+echo "windows: DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT; imports ${imports}"
 
 work="$(mktemp -d)"
 cleanup() {
