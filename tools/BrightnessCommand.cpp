@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <exception>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -98,7 +99,12 @@ int RunBatch(const std::vector<Job>& jobs, const Options& options) {
     const auto worker = [&] {
       // A signal stops the batch between files.
       for (std::size_t i = next++; i < jobs.size() && StopSignal() == 0; i = next++) {
-        const std::string failure = BrightenOne(jobs[i], options);
+        std::string failure;
+        try {
+          failure = BrightenOne(jobs[i], options);
+        } catch (const std::exception& error) {
+          failure = FileMessage(InputName(jobs[i].input), error.what());
+        }
         if (!failure.empty()) progress.Message(failure);
         progress.FileDone(failure.empty());
       }

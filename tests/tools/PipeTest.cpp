@@ -122,6 +122,12 @@ TEST(Pipes, ClosedStandardDescriptorsAreOpenedOnDevNull) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   bool opened = false;
   while (!opened && std::chrono::steady_clock::now() < deadline && !tool.Ended()) {
+    // Until exec the child holds a copy of the test's own descriptor.
+    std::error_code error;
+    if (fs::read_symlink(fs::path("/proc") / std::to_string(tool.Pid()) / "exe", error) !=
+        fs::path(testing::ToolPath())) {
+      continue;
+    }
     for (int number = 0; number < 8 && !opened; ++number) {
       opened = DescriptorTarget(tool.Pid(), number) == fifo.string();
     }

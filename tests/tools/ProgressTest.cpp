@@ -107,5 +107,28 @@ TEST(Progress, LineFitsTheTerminalWidth) {
   }
 }
 
+TEST(Terminal, ImagesAreNeitherWrittenToNorReadFromIt) {
+  testing::TempDir dir;
+  const std::string card = testing::SourceDir() / "examples" / "testcard-24.bmp";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"brightness", card, "-o", "-"}, "standard output is a terminal"},
+      {{"scale", card, "-o", "-", "--fit", "9"}, "standard output is a terminal"},
+      {{"brightness", "-", "-o", dir / "out.bmp"}, "standard input is a terminal"},
+      {{"info", "-"}, "standard input is a terminal"},
+  };
+  for (const Case& c : cases) {
+    const TerminalRun run = RunOnTerminal(c.args, 80);
+    EXPECT_EQ(run.status, 2) << run.screen;
+    EXPECT_NE(run.screen.find(c.message), std::string::npos) << run.screen;
+    // The file header of the card: its signature and size.
+    EXPECT_EQ(run.screen.find("BM6\x84"), std::string::npos) << run.screen;
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace quindle
