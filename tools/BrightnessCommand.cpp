@@ -240,15 +240,9 @@ int Run(const CLI::App& command, const Options& options) {
         return UsageError(command, "--preview must name a file other than the input and the output");
       }
     }
-    if (job.input == "-") {
-      if (const std::string problem = StandardInputProblem(); !problem.empty()) {
-        return UsageError(command, problem);
-      }
-    }
-    if (job.output == "-") {
-      if (const std::string problem = StandardOutputProblem(); !problem.empty()) {
-        return UsageError(command, problem);
-      }
+    if (const std::string problem = StandardStreamProblem(job.input, job.output);
+        !problem.empty()) {
+      return UsageError(command, problem);
     }
     return RunSingle(job, options);
   }

@@ -172,7 +172,7 @@ int Run(const CLI::App& command, const Options& options) {
   const auto standardInputs = std::count(options.files.begin(), options.files.end(), "-");
   if (standardInputs > 1) return UsageError(command, "standard input (-) can be read only once");
   if (standardInputs == 1) {
-    if (const std::string problem = StandardInputProblem(); !problem.empty()) {
+    if (const std::string problem = StandardStreamProblem("-", {}); !problem.empty()) {
       return UsageError(command, problem);
     }
   }

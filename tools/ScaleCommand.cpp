@@ -113,15 +113,9 @@ int Scale(const Options& options) {
 }
 
 int Run(const CLI::App& command, const Options& options) {
-  if (options.input == "-") {
-    if (const std::string problem = StandardInputProblem(); !problem.empty()) {
-      return UsageError(command, problem);
-    }
-  }
-  if (options.output == "-") {
-    if (const std::string problem = StandardOutputProblem(); !problem.empty()) {
-      return UsageError(command, problem);
-    }
+  if (const std::string problem = StandardStreamProblem(options.input, options.output);
+      !problem.empty()) {
+    return UsageError(command, problem);
   }
   WarnIfForeignExtension(options.output);
   return RunInterruptible([&] { return Scale(options); }, [](int signal) {

@@ -33,17 +33,13 @@ ClosedStandardDescriptors OpenClosedStandardDescriptors() noexcept {
 
 const ClosedStandardDescriptors& StandardDescriptorsAtStart() noexcept { return closedAtStart; }
 
-std::string StandardInputProblem() {
-  if (closedAtStart.input) return "standard input is closed";
-  if (isatty(STDIN_FILENO) != 0) {
+std::string StandardStreamProblem(const std::string& input, const std::string& output) {
+  if (input == "-" && closedAtStart.input) return "standard input is closed";
+  if (input == "-" && isatty(STDIN_FILENO) != 0) {
     return "standard input is a terminal; pipe a BMP file in, or name a file instead of -";
   }
-  return {};
-}
-
-std::string StandardOutputProblem() {
-  if (closedAtStart.output) return "standard output is closed";
-  if (isatty(STDOUT_FILENO) != 0) {
+  if (output == "-" && closedAtStart.output) return "standard output is closed";
+  if (output == "-" && isatty(STDOUT_FILENO) != 0) {
     return "standard output is a terminal; redirect it to a file or a pipe, or name a file "
            "instead of -";
   }

@@ -21,8 +21,8 @@ ClosedStandardDescriptors OpenClosedStandardDescriptors() noexcept;
 const ClosedStandardDescriptors& StandardDescriptorsAtStart() noexcept;
 
 // Why an image cannot be read from standard input or written to standard
-// output (closed at start, or a terminal), or empty.
-std::string StandardInputProblem();
-std::string StandardOutputProblem();
+// output (closed at start, or a terminal) when the input or the output is
+// "-"; empty when nothing stands in the way.
+std::string StandardStreamProblem(const std::string& input, const std::string& output);
 
 }  // namespace quindle::tool

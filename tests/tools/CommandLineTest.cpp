@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Samples.h"
 #include "ToolProcess.h"
 #include "bmp/BmpReader.h"
 #include "support/Module.h"
@@ -17,10 +18,9 @@ namespace quindle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Card24;
 using testing::RunTool;
 using testing::ToolRun;
-
-fs::path Card24() { return testing::SourceDir() / "examples" / "testcard-24.bmp"; }
 
 // A folder with two sample files, a.bmp and b.bmp, and their original bytes.
 struct TwoFiles {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Samples.h"
 #include "ToolProcess.h"
 #include "support/MiniJson.h"
 #include "support/TestFiles.h"
@@ -13,11 +14,10 @@ namespace quindle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Card24;
 using testing::RunTool;
+using testing::Suite;
 using testing::ToolRun;
-
-fs::path Suite(const std::string& name) { return testing::DataDir() / "bmpsuite" / name; }
-fs::path Card24() { return testing::SourceDir() / "examples" / "testcard-24.bmp"; }
 
 TEST(Info, NamesHeaderKindCompressionAndMasks) {
   struct Case {

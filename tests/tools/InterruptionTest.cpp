@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Samples.h"
 #include "ToolProcess.h"
 #include "bmp/LittleEndian.h"
 #include "support/Module.h"
@@ -18,12 +19,11 @@ namespace quindle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Card24;
 using testing::RunTool;
 using testing::ToolProcess;
 using testing::ToolRun;
 using testing::ToolSetup;
-
-fs::path Card24() { return testing::SourceDir() / "examples" / "testcard-24.bmp"; }
 
 // A 24-bit file of a few megabytes whose bytes vary, written directly.
 void WriteLargeBmp(const fs::path& path, std::uint32_t width, std::uint32_t height) {

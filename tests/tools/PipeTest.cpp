@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Samples.h"
 #include "ToolProcess.h"
 #include "bmp/BmpReader.h"
 #include "support/MiniJson.h"
@@ -21,12 +22,11 @@ namespace quindle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Card24;
 using testing::RunTool;
+using testing::Suite;
 using testing::ToolRun;
 using testing::ToolSetup;
-
-fs::path Suite(const std::string& name) { return testing::DataDir() / "bmpsuite" / name; }
-fs::path Card24() { return testing::SourceDir() / "examples" / "testcard-24.bmp"; }
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 

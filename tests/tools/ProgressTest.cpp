@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Samples.h"
 #include "ToolProcess.h"
 #include "support/TestFiles.h"
 
@@ -82,7 +83,7 @@ TEST(Progress, LineFitsTheTerminalWidth) {
   constexpr int kFiles = 30;
   for (int i = 0; i < kFiles; ++i) {
     const fs::path input = dir / "in" / (std::string("card") + std::to_string(i) + ".bmp");
-    fs::copy_file(testing::SourceDir() / "examples" / "testcard-24.bmp", input);
+    fs::copy_file(testing::Card24(), input);
     args.push_back(input);
   }
   struct Case {
@@ -109,7 +110,7 @@ TEST(Progress, LineFitsTheTerminalWidth) {
 
 TEST(Terminal, ImagesAreNeitherWrittenToNorReadFromIt) {
   testing::TempDir dir;
-  const std::string card = testing::SourceDir() / "examples" / "testcard-24.bmp";
+  const std::string card = testing::Card24();
   struct Case {
     std::vector<std::string> args;
     std::string message;

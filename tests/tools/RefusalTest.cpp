@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Samples.h"
 #include "ToolProcess.h"
 #include "support/MiniJson.h"
 #include "support/TestFiles.h"
@@ -16,11 +17,10 @@ namespace quindle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Card24;
 using testing::RunTool;
+using testing::Suite;
 using testing::ToolRun;
-
-fs::path Suite(const std::string& name) { return testing::DataDir() / "bmpsuite" / name; }
-fs::path Card24() { return testing::SourceDir() / "examples" / "testcard-24.bmp"; }
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Samples.h"
 #include "ToolProcess.h"
 #include "bmp/BmpReader.h"
 #include "bmp/BmpWriter.h"
@@ -16,11 +17,10 @@ namespace quindle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Card24;
 using testing::RunTool;
+using testing::Suite;
 using testing::ToolRun;
-
-fs::path Suite(const std::string& name) { return testing::DataDir() / "bmpsuite" / name; }
-fs::path Card24() { return testing::SourceDir() / "examples" / "testcard-24.bmp"; }
 
 TEST(Tool, VersionAndHelpOfEveryCommand) {
   ToolRun run = RunTool({"--version"});
