@@ -12,7 +12,7 @@ void AddHelpCommand(CLI::App& app, int& exitStatus) {
   auto topic = std::make_shared<std::string>();
   CLI::App* command = app.add_subcommand("help", "Show the help of the tool or of one command");
   command->add_option("command", *topic, "brightness, info, scale or help")->type_name("COMMAND");
-  command->callback([&app, command, topic, &exitStatus] {
+  command->callback([&app, topic, &exitStatus] {
     if (topic->empty()) {
       // App::help would show the help of the command being run: this one.
       std::fputs(
