@@ -7,6 +7,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "support/ChildProcess.h"
+
 namespace quindle::testing {
 namespace {
 
@@ -70,6 +72,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolSetup& 
       const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (setup.unprivileged) DropPrivileges();
     if (!setup.workingDirectory.empty() && chdir(setup.workingDirectory.c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);

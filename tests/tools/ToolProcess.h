@@ -28,6 +28,8 @@ struct ToolSetup {
   bool closeStandardOutput = false;
   bool closeStandardError = false;
   std::optional<rlim_t> fileSizeLimit{};
+  // Runs as the unprivileged user nobody when the tests run as root.
+  bool unprivileged = false;
   std::filesystem::path workingDirectory{};
 };
 

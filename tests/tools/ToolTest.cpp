@@ -76,6 +76,51 @@ TEST(Tool, BatchGoesOnPastABadFile) {
   EXPECT_EQ(image.ReadPixel(0, 0).red, 0);
 }
 
+TEST(Tool, OutputFolderIsCreatedOrRefusedOnceBeforeAnyWork) {
+  testing::TempDir dir;
+  // The unprivileged user reads the inputs and fails only on the folders.
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory(dir / "in");
+  std::vector<std::string> inputs;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+    fs::copy_file(Card24(), dir / "in" / name);
+    inputs.push_back(dir / "in" / name);
+  }
+  const auto batch = [&](const fs::path& folder, const testing::ToolSetup& setup = {}) {
+    std::vector<std::string> args{"brightness", "--output-dir", folder};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    return RunTool(args, setup);
+  };
+  ToolRun run = batch(dir / "new" / "deeper");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing::Entries(dir / "new" / "deeper"),
+            (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  testing::ToolSetup unprivileged;
+  unprivileged.unprivileged = true;
+  struct Case {
+    fs::path folder;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir / "in" / "a.bmp", "the output folder exists but is not a folder"},
+      {dir / "in" / "a.bmp" / "sub", "cannot create the output folder: Not a directory"},
+      {dir / "locked", "cannot write into the output folder: Permission denied"},
+      {dir / "locked" / "sub", "cannot create the output folder: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    run = batch(c.folder, unprivileged);
+    EXPECT_EQ(run.status, 1) << c.folder;
+    EXPECT_EQ(run.err, "quindle-bmp: " + c.folder.string() + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(testing::Entries(dir / "locked"), std::vector<std::string>{});
+  EXPECT_EQ(testing::ReadBytes(dir / "in" / "a.bmp"), testing::ReadBytes(Card24()));
+}
+
 TEST(Tool, InfoAsJson) {
   testing::TempDir dir;
   const ToolRun run = RunTool({"info", "--json", Suite("g/pal4.bmp"), Suite("g/pal8rle.bmp"),
