@@ -240,6 +240,9 @@ int Run(const CLI::App& command, const Options& options) {
         return UsageError(command, "--preview must name a file other than the input and the output");
       }
     }
+    if (const std::string problem = OutputFileIsAFolder(job.output); !problem.empty()) {
+      return UsageError(command, problem);
+    }
     if (const std::string problem = StandardStreamProblem(job.input, job.output);
         !problem.empty()) {
       return UsageError(command, problem);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "TextEscaping.h"
+
 namespace quindle::tool {
 
 std::string PrepareOutputFolder(const std::string& folder) {
@@ -22,6 +24,13 @@ std::string PrepareOutputFolder(const std::string& folder) {
            std::error_code(errno, std::generic_category()).message();
   }
   return {};
+}
+
+std::string OutputFileIsAFolder(const std::string& output) {
+  std::error_code error;
+  if (output == "-" || !std::filesystem::is_directory(output, error)) return {};
+  return "-o names the output file, but " + Shown(output) +
+         " is a folder; to write into a folder, use --output-dir DIR";
 }
 
 }  // namespace quindle::tool

@@ -9,4 +9,8 @@ namespace quindle::tool {
 // or empty.
 std::string PrepareOutputFolder(const std::string& folder);
 
+// The usage error for -o naming a folder (the option named the output folder
+// in earlier versions), or empty.
+std::string OutputFileIsAFolder(const std::string& output);
+
 }  // namespace quindle::tool

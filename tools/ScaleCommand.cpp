@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "OptionValues.h"
+#include "OutputFolder.h"
 #include "HeaderReport.h"
 #include "InputStream.h"
 #include "Interruption.h"
@@ -113,6 +114,9 @@ int Scale(const Options& options) {
 }
 
 int Run(const CLI::App& command, const Options& options) {
+  if (const std::string problem = OutputFileIsAFolder(options.output); !problem.empty()) {
+    return UsageError(command, problem);
+  }
   if (const std::string problem = StandardStreamProblem(options.input, options.output);
       !problem.empty()) {
     return UsageError(command, problem);

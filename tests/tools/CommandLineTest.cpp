@@ -50,6 +50,8 @@ TEST(CommandLine, NoFormWritesWithoutAnExplicitOutput) {
       {"brightness", "--output-dir", "", a, b},
       {"brightness", a, "-o", ""},
       {"brightness", a, b, "-o", files.dir / "c.bmp"},
+      {"brightness", a, "-o", files.dir.Path()},
+      {"scale", a, "-o", files.dir.Path(), "--fit", "10"},
       {"brightness", a, "-o", b, "--in-place"},
       {"brightness", a, b, "--in-place", "--output-dir", files.dir / "out"},
       {"brightness", "--in-place", a, ""},
