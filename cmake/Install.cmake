@@ -43,28 +43,26 @@ install(FILES ${PROJECT_BINARY_DIR}/${quindle_package}.pc
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The manual page, made from the tool's own --help when help2man is there.
-find_program(HELP2MAN help2man)
+# The manual page, the bash completion and the changelog. The compressed
+# files are made when the project is configured, so installing needs nothing
+# built beyond the library and the tool.
 find_program(GZIP gzip)
-if(HELP2MAN AND GZIP)
-  set(quindle_man ${PROJECT_BINARY_DIR}/quindle-bmp.1)
-  add_custom_command(OUTPUT ${quindle_man}.gz
-    COMMAND ${HELP2MAN} --no-info --no-discard-stderr
-            --name "brightness, inspection and rescaling of BMP files"
-            --output ${quindle_man} $<TARGET_FILE:quindle-bmp>
-    COMMAND ${GZIP} -9nf ${quindle_man}
-    DEPENDS quindle-bmp
-    COMMENT "Writing the manual page of quindle-bmp")
-  add_custom_target(quindle_man_page ALL DEPENDS ${quindle_man}.gz)
-  install(FILES ${quindle_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
-
-# The changelog, compressed as Debian wants it.
+set(quindle_man ${PROJECT_BINARY_DIR}/quindle-bmp.1)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quindle-bmp.1 ${quindle_man} @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/packaging/changelog)
 if(GZIP)
-  set(quindle_changelog ${PROJECT_BINARY_DIR}/changelog.gz)
-  add_custom_command(OUTPUT ${quindle_changelog}
-    COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${quindle_changelog}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
-  add_custom_target(quindle_changelog ALL DEPENDS ${quindle_changelog})
-  install(FILES ${quindle_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # -n: no name and no time stamp, so the same page gives the same bytes.
+  execute_process(COMMAND ${GZIP} -9nc ${quindle_man}
+    OUTPUT_FILE ${quindle_man}.gz COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${quindle_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${quindle_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+install(FILES packaging/quindle-bmp.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME quindle-bmp)

@@ -15,7 +15,7 @@ prefix="${work}/prefix"
 sample=examples/testcard-24.bmp
 
 cmake --install "${build}" --prefix "${prefix}" > /dev/null
-"${build}/tools/quindle-bmp" brightness "${sample}" "${work}/expected.bmp" --red 120 --blue 80
+"${build}/tools/quindle-bmp" brightness "${sample}" -o "${work}/expected.bmp" --red 120 --blue 80
 libdir="$(dirname "$(find "${prefix}" -name 'libQuindleBMPBrightnessRGB.so' | head -n 1)")"
 
 check() {
@@ -34,13 +34,14 @@ PKG_CONFIG_PATH="${libdir}/pkgconfig" cc -std=c11 -o "${work}/consumer-pc" tests
 check pkg-config "${work}/consumer-pc"
 
 test -f "${prefix}/share/man/man1/quindle-bmp.1.gz"
+test -f "${prefix}/share/bash-completion/completions/quindle-bmp"
 test -x "${prefix}/bin/quindle-bmp"
 
 (cd "${build}" && cpack -G DEB > /dev/null)
 deb="$(ls "${build}"/quindlebmpbrightnessrgb_1.0.0.1_*.deb)"
 echo "install: built $(basename "${deb}")"
 # Informational tags shown too: two of the hardening tags are only that.
-if ! report="$(lintian --display-info --fail-on error --suppress-tags no-manual-page "${deb}")"; then
+if ! report="$(lintian --display-info --fail-on error "${deb}")"; then
   printf '%s\n' "${report}"
   echo "install: lintian reports errors" >&2
   exit 1
@@ -56,14 +57,17 @@ echo "install: lintian reports no errors and no missing hardening"
 if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
   dpkg -i "${deb}" > /dev/null
   /usr/bin/quindle-bmp --version
-  /usr/bin/quindle-bmp brightness "${sample}" "${work}/installed.bmp" --red 120 --blue 80
+  /usr/bin/quindle-bmp brightness "${sample}" -o "${work}/installed.bmp" --red 120 --blue 80
   cmp "${work}/expected.bmp" "${work}/installed.bmp"
   man -w quindle-bmp > /dev/null 2>&1 || test -f /usr/share/man/man1/quindle-bmp.1.gz
+  test -f /usr/share/bash-completion/completions/quindle-bmp
   dpkg --purge quindlebmpbrightnessrgb > /dev/null
   echo "install: the package installs, runs and is removed"
 else
   contents="$(dpkg-deb --contents "${deb}")"
   grep -q './usr/bin/quindle-bmp' <<< "${contents}"
+  grep -q './usr/share/man/man1/quindle-bmp.1.gz' <<< "${contents}"
+  grep -q './usr/share/bash-completion/completions/quindle-bmp' <<< "${contents}"
   grep -q 'libQuindleBMPBrightnessRGB.so.1' <<< "${contents}"
   echo "install: package contents checked (dpkg -i runs as root under CI)"
 fi

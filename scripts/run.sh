@@ -11,7 +11,7 @@ cmake --preset release > /dev/null
 cmake --build --preset release -j "$(nproc)" --target QuindleBMPBrightnessRGB brightness_host quindle-bmp
 
 mkdir -p out
-build/release/tools/quindle-bmp brightness examples/testcard-24.bmp out/testcard-24-bright.bmp \
+build/release/tools/quindle-bmp brightness examples/testcard-24.bmp -o out/testcard-24-bright.bmp \
   --red 120 --green 100 --blue 80 --preview out/preview.bmp
 build/release/examples/brightness_host examples/testcard-8.bmp out/testcard-8-bright.bmp 120 100 80
 echo "written: out/testcard-24-bright.bmp, out/preview.bmp (before | after), out/testcard-8-bright.bmp"

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh clang libclang-rt-14-dev pkg-config dpkg-dev help2man lintian
+scripts/install-deps.sh clang libclang-rt-14-dev pkg-config dpkg-dev groff-base lintian
 
 jobs="$(nproc)"
 for preset in release clang-release debug-asan; do

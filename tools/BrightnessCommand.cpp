@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <exception>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -8,22 +12,35 @@
 #include <vector>
 
 #include "Commands.h"
+#include "OptionValues.h"
+#include "FileIdentity.h"
 #include "HeaderReport.h"
+#include "InputStream.h"
+#include "Interruption.h"
+#include "Messages.h"
+#include "OutputFolder.h"
 #include "Preview.h"
 #include "Progress.h"
+#include "RefusalReason.h"
+#include "StandardDescriptors.h"
+#include "StreamBrightness.h"
 #include "export/BrightenFile.h"
 
 namespace quindle::tool {
 namespace {
 
+constexpr std::int32_t kLeastPercent = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMostPercent = std::numeric_limits<std::int32_t>::max();
+
 struct Options {
   std::vector<std::string> files;
+  std::string output;
   std::string outputDir;
   bool inPlace = false;
   std::int32_t red = 100;
   std::int32_t green = 100;
   std::int32_t blue = 100;
-  unsigned jobs = 0;
+  std::int32_t jobs = 0;
   bool quiet = false;
   std::string preview;
 };
@@ -33,91 +50,216 @@ struct Job {
   std::string output;
 };
 
-// One file, the same path as the exported function; false with a message on failure.
-bool RunJob(const Job& job, const Options& options, Progress& progress) {
+// The one file-to-file case the exported function handles; pipes, devices and
+// standard streams are read once through a stream. Empty on success, else the
+// message line.
+std::string BrightenOne(const Job& job, const Options& options) {
+  if (job.input != "-" && job.output != "-" && CanReadTwice(job.input)) {
+    BrightnessOutcome outcome;
+    try {
+      outcome = BrightenFile(job.input.c_str(), job.output.c_str(), options.red, options.green,
+                             options.blue);
+    } catch (const std::bad_alloc&) {
+      outcome.load = LoadStatus::OutOfMemory;
+    }
+    if (outcome.load != LoadStatus::Loaded) {
+      HeaderReport report = InspectFile(job.input);
+      if (outcome.load == LoadStatus::CannotOpen) report.openError = outcome.openError;
+      return FileMessage(InputName(job.input), LoadFailureReason(report, outcome.load, job.input));
+    }
+    if (outcome.saveError) {
+      return FileMessage(OutputName(job.output), "cannot write: " + outcome.saveError.message());
+    }
+    return {};
+  }
+  const InputStream input(job.input);
   BrightnessOutcome outcome;
-  try {
-    outcome = BrightenFile(job.input.c_str(), job.output.c_str(), options.red, options.green,
-                           options.blue);
-  } catch (const std::bad_alloc&) {
-    outcome.load = LoadStatus::OutOfMemory;
+  if (input.Stream() != nullptr) {
+    outcome = job.output == "-"
+                  ? BrightenStream(input.Stream(), stdout, options.red, options.green, options.blue)
+                  : BrightenStreamIntoFile(input.Stream(), job.output.c_str(), options.red,
+                                           options.green, options.blue);
   }
   if (outcome.load != LoadStatus::Loaded) {
-    HeaderReport report = InspectHeaders(job.input);
-    if (outcome.load == LoadStatus::CannotOpen) report.openError = outcome.openError;
-    progress.Message("quindle-bmp: " + job.input + ": " + LoadFailureReason(report, outcome.load));
-    return false;
+    return FileMessage(InputName(job.input), input.FailureReason(outcome.load));
   }
   if (outcome.saveError) {
-    progress.Message("quindle-bmp: " + job.output + ": cannot write: " + outcome.saveError.message());
-    return false;
+    return FileMessage(OutputName(job.output), "cannot write: " + outcome.saveError.message());
   }
-  return true;
+  return {};
 }
 
 int RunBatch(const std::vector<Job>& jobs, const Options& options) {
-  const bool batch = jobs.size() > 1 || !options.outputDir.empty() || options.inPlace;
-  Progress progress(jobs.size(), options.quiet || !batch);
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const auto workers = static_cast<unsigned>(
-      std::min<std::size_t>(options.jobs == 0 ? hardware : options.jobs, jobs.size()));
-  std::atomic<std::size_t> next{0};
+  Progress progress(jobs.size(), options.quiet);
   const auto work = [&] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) {
-      progress.FileDone(RunJob(jobs[i], options, progress));
-    }
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(
+        options.jobs == 0 ? hardware : static_cast<unsigned>(options.jobs), jobs.size()));
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+      // A signal stops the batch between files.
+      for (std::size_t i = next++; i < jobs.size() && StopSignal() == 0; i = next++) {
+        std::string failure;
+        try {
+          failure = BrightenOne(jobs[i], options);
+        } catch (const std::exception& error) {
+          failure = FileMessage(InputName(jobs[i].input), error.what());
+        }
+        if (!failure.empty()) progress.Message(failure);
+        progress.FileDone(failure.empty());
+      }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < workers; ++t) threads.emplace_back(worker);
+    worker();
+    for (std::thread& thread : threads) thread.join();
+    progress.Finish();
+    return progress.Failed() == 0 ? 0 : 1;
   };
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
-  progress.Finish();
-  return progress.Failed() == 0 ? 0 : 1;
+  return RunInterruptible(work, [&](int signal) { progress.Interrupted(signal); });
 }
 
 int RunSingleWithPreview(const Job& job, const Options& options) {
   BitmapImage before;
   const bool loaded = Load(before, job.input.c_str());
-  Progress progress(1, true);
-  if (!RunJob(job, options, progress)) return 1;
+  if (const std::string failure = BrightenOne(job, options); !failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
   BitmapImage after;
   if (!loaded || !Load(after, job.output.c_str())) {
-    progress.Message("quindle-bmp: " + options.preview + ": cannot read back the output for the preview");
+    std::fprintf(stderr, "%s\n",
+                 FileMessage(OutputName(options.preview),
+                             "cannot read back the output for the preview")
+                     .c_str());
     return 1;
   }
   if (const std::error_code error = WritePreview(before, after, options.preview)) {
-    progress.Message("quindle-bmp: " + options.preview + ": cannot write: " + error.message());
+    std::fprintf(stderr, "%s\n",
+                 FileMessage(OutputName(options.preview), "cannot write: " + error.message()).c_str());
     return 1;
   }
   return 0;
 }
 
-int Run(const CLI::App& command, const Options& options) {
-  if (!options.outputDir.empty() && options.inPlace) {
-    return UsageError(command, "--output-dir and --in-place exclude each other");
-  }
-  std::vector<Job> jobs;
-  if (options.inPlace) {
-    for (const std::string& file : options.files) jobs.push_back({file, file});
-  } else if (!options.outputDir.empty()) {
-    std::set<std::string> names;
-    for (const std::string& file : options.files) {
-      const std::string name = std::filesystem::path(file).filename().string();
-      if (!names.insert(name).second) {
-        return UsageError(command, "two inputs are named " + name + "; their outputs would collide");
+int RunSingle(const Job& job, const Options& options) {
+  WarnIfForeignExtension(job.output);
+  if (!options.preview.empty()) WarnIfForeignExtension(options.preview);
+  const auto work = [&] {
+    if (!options.preview.empty()) return RunSingleWithPreview(job, options);
+    const std::string failure = BrightenOne(job, options);
+    if (failure.empty()) return 0;
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  };
+  return RunInterruptible(work, [](int signal) {
+    std::fprintf(stderr, "quindle-bmp: interrupted by %s\n", SignalName(signal));
+  });
+}
+
+// Each file once, by device and inode: a name given twice, or a link to a
+// file already given, would otherwise be brightened twice in place.
+std::vector<std::string> DistinctInputs(const std::vector<std::string>& files) {
+  std::vector<std::string> distinct;
+  std::map<FileIdentity, std::string> seen;
+  for (const std::string& file : files) {
+    const std::optional<FileIdentity> identity = IdentityOf(file);
+    if (identity) {
+      const auto [first, inserted] = seen.emplace(*identity, file);
+      if (!inserted) {
+        std::fprintf(stderr, "%s\n",
+                     FileMessage(InputName(file), "the same file as " + InputName(first->second) +
+                                                      "; processed once")
+                         .c_str());
+        continue;
       }
-      jobs.push_back({file, (std::filesystem::path(options.outputDir) / name).string()});
     }
-  } else if (options.files.size() == 2) {
-    jobs.push_back({options.files[0], options.files[1]});
-  } else {
-    return UsageError(command, "give INPUT OUTPUT, or several inputs with --output-dir DIR or --in-place");
+    distinct.push_back(file);
   }
-  if (!options.preview.empty()) {
-    if (jobs.size() != 1) return UsageError(command, "--preview takes a single input");
-    return RunSingleWithPreview(jobs.front(), options);
+  return distinct;
+}
+
+int RunIntoFolder(const CLI::App& command, const std::vector<std::string>& inputs,
+                  const Options& options) {
+  std::vector<Job> jobs;
+  std::set<std::string> names;
+  std::map<FileIdentity, std::string> inputIdentities;
+  for (const std::string& input : inputs) {
+    if (const auto identity = IdentityOf(input)) inputIdentities.emplace(*identity, input);
+  }
+  for (const std::string& input : inputs) {
+    const std::string name = std::filesystem::path(input).filename().string();
+    if (name.empty() || name == "." || name == "..") {
+      return UsageError(command, InputName(input) + " names no file to write into the folder");
+    }
+    if (!names.insert(name).second) {
+      return UsageError(command, "two inputs are named " + InputName(name) +
+                                     "; their results would collide in " +
+                                     OutputName(options.outputDir));
+    }
+    const std::string output = (std::filesystem::path(options.outputDir) / name).string();
+    if (const auto identity = IdentityOf(output)) {
+      const auto other = inputIdentities.find(*identity);
+      if (other != inputIdentities.end() && IdentityOf(input) != identity) {
+        return UsageError(command, "the result of " + InputName(input) + " would replace the input " +
+                                       InputName(other->second));
+      }
+    }
+    jobs.push_back({input, output});
+  }
+  if (const std::string problem = PrepareOutputFolder(options.outputDir); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", FileMessage(OutputName(options.outputDir), problem).c_str());
+    return 1;
   }
   return RunBatch(jobs, options);
+}
+
+int Run(const CLI::App& command, const Options& options) {
+  const int destinations = (options.output.empty() ? 0 : 1) +
+                           (options.outputDir.empty() ? 0 : 1) + (options.inPlace ? 1 : 0);
+  if (destinations == 0) {
+    return UsageError(command,
+                      "say where the results go: -o OUT for one input, or --output-dir DIR or "
+                      "--in-place for any number of inputs");
+  }
+  if (destinations > 1) return UsageError(command, "-o, --output-dir and --in-place exclude each other");
+  const bool readsStandardInput =
+      std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
+  if (!options.output.empty()) {
+    if (options.files.size() != 1) {
+      return UsageError(command, "-o names one output file, but " +
+                                     std::to_string(options.files.size()) +
+                                     " inputs were given; use --output-dir DIR or --in-place");
+    }
+    const Job job{options.files.front(), options.output};
+    if (!options.preview.empty()) {
+      if (job.input == "-" || job.output == "-") {
+        return UsageError(command, "--preview needs an input file and -o FILE, not -");
+      }
+      if (SameFile(options.preview, job.input) || SameFile(options.preview, job.output)) {
+        return UsageError(command, "--preview must name a file other than the input and the output");
+      }
+    }
+    if (const std::string problem = OutputFileIsAFolder(job.output); !problem.empty()) {
+      return UsageError(command, problem);
+    }
+    if (const std::string problem = StandardStreamProblem(job.input, job.output);
+        !problem.empty()) {
+      return UsageError(command, problem);
+    }
+    return RunSingle(job, options);
+  }
+  if (readsStandardInput) {
+    return UsageError(command, "standard input (-) is one input and needs -o OUT");
+  }
+  if (!options.preview.empty()) return UsageError(command, "--preview takes a single input with -o OUT");
+  const std::vector<std::string> inputs = DistinctInputs(options.files);
+  if (options.inPlace) {
+    std::vector<Job> jobs;
+    for (const std::string& input : inputs) jobs.push_back({input, input});
+    return RunBatch(jobs, options);
+  }
+  return RunIntoFolder(command, inputs, options);
 }
 
 }  // namespace
@@ -126,26 +268,38 @@ void AddBrightnessCommand(CLI::App& app, int& exitStatus) {
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
       "brightness", "Scale the red, green and blue of every pixel by a percentage each");
-  command->add_option("files", options->files, "INPUT OUTPUT, or the inputs of a batch")
+  command->add_option("files", options->files, "input BMP files; - reads standard input")
       ->required()
+      ->check(NonEmpty())
       ->type_name("FILE...");
-  command->add_option("-r,--red", options->red, "red in percent")->capture_default_str();
-  command->add_option("-g,--green", options->green, "green in percent")->capture_default_str();
-  command->add_option("-b,--blue", options->blue, "blue in percent")->capture_default_str();
-  command->add_option("-o,--output-dir", options->outputDir,
-                      "write each input under its own name into this folder")
+  AddDecimalOption(*command, "-r,--red", options->red, kLeastPercent, kMostPercent,
+                   "red in percent (default 100; 0 or less gives 0)");
+  AddDecimalOption(*command, "-g,--green", options->green, kLeastPercent, kMostPercent,
+                   "green in percent (default 100)");
+  AddDecimalOption(*command, "-b,--blue", options->blue, kLeastPercent, kMostPercent,
+                   "blue in percent (default 100)");
+  command->add_option("-o,--output", options->output,
+                      "the output file of a single input; - writes standard output")
+      ->check(NonEmpty())
+      ->type_name("FILE");
+  command->add_option("--output-dir", options->outputDir,
+                      "write each input under its own name into this folder, created if missing")
+      ->check(NonEmpty())
       ->type_name("DIR");
   command->add_flag("-i,--in-place", options->inPlace, "replace each input with its result");
-  command->add_option("-j,--jobs", options->jobs, "files processed at once (default: all cores)")
-      ->check(CLI::Range(1u, 1024u));
-  command->add_flag("-q,--quiet", options->quiet, "no progress bar and no summary");
+  AddDecimalOption(*command, "-j,--jobs", options->jobs, 1, 1024,
+                   "files processed at once (default: one per core)");
+  command->add_flag("-q,--quiet", options->quiet, "no progress line and no summary");
   command->add_option("--preview", options->preview,
-                      "also write a 24-bit before-and-after picture (single input only)")
+                      "also write a 24-bit before-and-after picture (with -o FILE only)")
+      ->check(NonEmpty())
       ->type_name("FILE");
   command->footer(
       "Examples:\n"
-      "  quindle-bmp brightness photo.bmp warmer.bmp --red 120 --blue 80\n"
-      "  quindle-bmp brightness --output-dir out/ --green 90 scans/*.bmp");
+      "  quindle-bmp brightness photo.bmp -o warmer.bmp --red 120 --blue 80\n"
+      "  quindle-bmp brightness --output-dir out/ --green 90 scans/*.bmp\n"
+      "  quindle-bmp brightness --in-place --blue 110 scans/*.bmp\n"
+      "  magick photo.png BMP3:- | quindle-bmp brightness - -o - --red 120 > warmer.bmp");
   command->callback([command, options, &exitStatus] { exitStatus = Run(*command, *options); });
 }
 

@@ -9,8 +9,6 @@ namespace quindle::tool {
 void AddBrightnessCommand(CLI::App& app, int& exitStatus);
 void AddInfoCommand(CLI::App& app, int& exitStatus);
 void AddScaleCommand(CLI::App& app, int& exitStatus);
-
-// Prints a usage error with the usual hint; returns the usage status 2.
-int UsageError(const CLI::App& command, const std::string& message);
+void AddHelpCommand(CLI::App& app, int& exitStatus);
 
 }  // namespace quindle::tool

@@ -1,88 +1,91 @@
 #include "HeaderReport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <sstream>
 
-#include "bmp/BmpLayout.h"
+#include "bmp/ByteSource.h"
 #include "bmp/FileStream.h"
 
 namespace quindle::tool {
+namespace {
 
-HeaderReport InspectHeaders(const std::string& path) {
-  HeaderReport report;
-  errno = 0;
-  const FileStream stream = OpenFile(path.c_str(), "rb");
-  if (!stream) {
-    report.openError = std::error_code(errno != 0 ? errno : ENOENT, std::generic_category());
-    return report;
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
   }
-  std::error_code ignored;
-  report.fileSize = std::filesystem::file_size(path, ignored);
-  report.firstBytes.resize(4);
-  report.firstBytes.resize(std::fread(report.firstBytes.data(), 1, 4, stream.get()));
-  std::rewind(stream.get());
-  report.status = ReadAndClassifyHeaders(stream.get(), report.file, report.info);
+  int Get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace
+
+bool HeaderReport::HeadersRead() const {
+  return !folder && !openError && !readError && status != LoadStatus::NotBmp &&
+         status != LoadStatus::HeadersCutShort && status != LoadStatus::CannotOpen;
+}
+
+std::vector<std::uint8_t> ReadFirstBytes(int descriptor, std::error_code& readError) {
+  std::vector<std::uint8_t> bytes(kInspectedBytes);
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t got = read(descriptor, bytes.data() + have, bytes.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      readError = std::error_code(errno, std::generic_category());
+      break;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+HeaderReport InspectBytes(std::vector<std::uint8_t> firstBytes) {
+  HeaderReport report;
+  report.firstBytes = std::move(firstBytes);
+  report.status = LoadStatus::HeadersCutShort;
+  if (report.firstBytes.empty()) return report;
+  // The reader's own judgement of the same bytes.
+  MemorySource source(report.firstBytes);
+  report.status = ReadHeaders(source, report.file, report.info);
   return report;
 }
 
-std::string LoadFailureReason(const HeaderReport& report, LoadStatus status) {
-  const InfoHeader& info = report.info;
-  std::ostringstream out;
-  switch (status) {
-    case LoadStatus::Loaded:
-      out << "loads";
-      break;
-    case LoadStatus::CannotOpen:
-      out << "cannot open: " << report.openError.message();
-      break;
-    case LoadStatus::NotBmp: {
-      out << "not a BMP file (it starts with";
-      char hex[4];
-      for (const std::uint8_t byte : report.firstBytes) {
-        std::snprintf(hex, sizeof hex, "%02X", byte);
-        out << ' ' << hex;
-      }
-      out << ", not 42 4D)";
-      break;
-    }
-    case LoadStatus::HeadersCutShort:
-      out << "the file ends inside its headers (" << report.fileSize << " of " << kHeadersSize
-          << " bytes)";
-      break;
-    case LoadStatus::RunLengthEncoded:
-      out << "run-length compressed (compression " << info.biCompression
-          << "); only uncompressed files are supported";
-      break;
-    case LoadStatus::UnsupportedCompression:
-      out << "unsupported compression " << info.biCompression << " at " << info.biBitCount
-          << " bits per pixel";
-      break;
-    case LoadStatus::UnsupportedDepth:
-      out << "unsupported bit depth " << info.biBitCount << " (supported: 1, 4, 8, 16, 24, 32)";
-      break;
-    case LoadStatus::TopDown:
-      out << "rows stored top-down (height " << info.biHeight
-          << "); only bottom-up files are supported";
-      break;
-    case LoadStatus::NonPositiveSize:
-      out << "width " << info.biWidth << " and height " << info.biHeight
-          << " must both be positive";
-      break;
-    case LoadStatus::TooManyPixels:
-      out << info.biWidth << " x " << info.biHeight << " = "
-          << std::int64_t{info.biWidth} * info.biHeight << " pixels exceeds the limit of "
-          << kMaxPixelCount;
-      break;
-    case LoadStatus::OutOfMemory:
-      out << "not enough memory for " << info.biWidth << " x " << info.biHeight << " pixels";
-      break;
-    case LoadStatus::ReadError:
-      out << Describe(status);
-      break;
+HeaderReport InspectFile(const std::string& path) {
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    HeaderReport report;
+    report.openError = std::error_code(errno, std::generic_category());
+    return report;
   }
-  return out.str();
+  struct stat status = {};
+  if (fstat(file.Get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    HeaderReport report;
+    report.folder = true;
+    return report;
+  }
+  std::error_code readError;
+  std::vector<std::uint8_t> bytes = ReadFirstBytes(file.Get(), readError);
+  if (readError) {
+    HeaderReport report;
+    report.status = LoadStatus::HeadersCutShort;
+    report.readError = readError;
+    report.firstBytes = std::move(bytes);
+    return report;
+  }
+  return InspectBytes(std::move(bytes));
 }
 
 }  // namespace quindle::tool

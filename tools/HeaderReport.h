@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -10,20 +11,31 @@
 
 namespace quindle::tool {
 
-// What a file's headers say, and what the reader would make of them.
+// The file header, the longest info header (V5, 124 bytes) and the masks that
+// may follow a 40-byte one: all a description of the headers needs.
+inline constexpr std::size_t kInspectedBytes = 14 + 124 + 16;
+
+// What a file's first bytes say, and what the reader makes of its headers.
 struct HeaderReport {
   LoadStatus status = LoadStatus::CannotOpen;
-  std::error_code openError;
-  std::uint64_t fileSize = 0;
-  std::vector<std::uint8_t> firstBytes;  // up to 4, to name a foreign format
+  std::error_code openError;  // why it could not be opened
+  std::error_code readError;  // why its first bytes could not be read
+  bool folder = false;
+  std::vector<std::uint8_t> firstBytes;  // up to kInspectedBytes, fewer when the file is shorter
   FileHeader file;
   InfoHeader info;
+
+  // Both headers were there to read (whether or not the reader accepts them).
+  bool HeadersRead() const;
 };
 
-HeaderReport InspectHeaders(const std::string& path);
+// Opens the file and reads its first bytes, never more.
+HeaderReport InspectFile(const std::string& path);
 
-// Why a file does not load, in one line; `status` may differ from the
-// report's (a load can also run out of memory).
-std::string LoadFailureReason(const HeaderReport& report, LoadStatus status);
+// Reads up to kInspectedBytes from a descriptor (a pipe), keeping what came.
+std::vector<std::uint8_t> ReadFirstBytes(int descriptor, std::error_code& readError);
+
+// Judges bytes that were already read.
+HeaderReport InspectBytes(std::vector<std::uint8_t> firstBytes);
 
 }  // namespace quindle::tool

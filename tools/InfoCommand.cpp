@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -5,7 +8,13 @@
 #include <vector>
 
 #include "Commands.h"
+#include "OptionValues.h"
+#include "HeaderDescription.h"
 #include "HeaderReport.h"
+#include "Messages.h"
+#include "RefusalReason.h"
+#include "StandardDescriptors.h"
+#include "TextEscaping.h"
 #include "image/IntegerPower.h"
 #include "utilities/Resolution.h"
 
@@ -23,112 +32,171 @@ std::int32_t DotsPerInch(std::int32_t pixelsPerMeter) {
   return HorizontalDpi(probe);
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // Palette entries a loaded image has: 2^depth at the indexed depths.
-std::int64_t PaletteEntries(const InfoHeader& info) {
-  const int depth = info.biBitCount;
+std::int64_t PaletteEntries(std::uint16_t depth) {
   return depth == 1 || depth == 4 || depth == 8 ? IntegerPower(2, depth) : 0;
 }
 
-bool HeadersRead(const HeaderReport& report) {
-  return report.status != LoadStatus::CannotOpen && report.status != LoadStatus::NotBmp &&
-         report.status != LoadStatus::HeadersCutShort;
+std::string Reason(const std::string& path, const HeaderReport& report) {
+  return report.status == LoadStatus::Loaded && report.HeadersRead()
+             ? std::string()
+             : LoadFailureReason(report, report.status, path);
+}
+
+bool Loads(const HeaderReport& report) {
+  return report.status == LoadStatus::Loaded && report.HeadersRead();
+}
+
+std::string JsonDpi(std::int32_t pixelsPerMeter) {
+  return pixelsPerMeter == 0 ? "null" : std::to_string(DotsPerInch(pixelsPerMeter));
+}
+
+std::string JsonPathBytes(const std::string& path) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    out += (i > 0 ? ", " : "") + std::to_string(static_cast<unsigned char>(path[i]));
+  }
+  return out + "]";
 }
 
 std::string Json(const std::string& path, const HeaderReport& report) {
   std::ostringstream out;
   const FileHeader& f = report.file;
   const InfoHeader& i = report.info;
-  out << "{\"path\": " << JsonString(path) << ", \"loads\": "
-      << (report.status == LoadStatus::Loaded ? "true" : "false") << ", \"reason\": "
-      << (report.status == LoadStatus::Loaded ? "null" : JsonString(LoadFailureReason(report, report.status)));
-  if (HeadersRead(report)) {
-    out << ", \"fileHeader\": {\"bfType\": " << f.bfType << ", \"bfSize\": " << f.bfSize
-        << ", \"bfReserved1\": " << f.bfReserved1 << ", \"bfReserved2\": " << f.bfReserved2
-        << ", \"bfOffBits\": " << f.bfOffBits << "}"
-        << ", \"infoHeader\": {\"biSize\": " << i.biSize << ", \"biWidth\": " << i.biWidth
-        << ", \"biHeight\": " << i.biHeight << ", \"biPlanes\": " << i.biPlanes
-        << ", \"biBitCount\": " << i.biBitCount << ", \"biCompression\": " << i.biCompression
-        << ", \"biSizeImage\": " << i.biSizeImage << ", \"biXPelsPerMeter\": " << i.biXPelsPerMeter
-        << ", \"biYPelsPerMeter\": " << i.biYPelsPerMeter << ", \"biClrUsed\": " << i.biClrUsed
-        << ", \"biClrImportant\": " << i.biClrImportant << "}"
-        << ", \"depth\": " << i.biBitCount << ", \"width\": " << i.biWidth
-        << ", \"height\": " << i.biHeight << ", \"resolution\": {\"xPixelsPerMeter\": "
-        << i.biXPelsPerMeter << ", \"yPixelsPerMeter\": " << i.biYPelsPerMeter
-        << ", \"xDpi\": " << DotsPerInch(i.biXPelsPerMeter) << ", \"yDpi\": "
-        << DotsPerInch(i.biYPelsPerMeter) << "}, \"paletteSize\": " << PaletteEntries(i);
+  out << "{\"path\": " << JsonString(path);
+  // A name that is not UTF-8 loses bytes in a JSON string; its bytes keep them.
+  if (!IsValidUtf8(path)) out << ", \"pathBytes\": " << JsonPathBytes(path);
+  out << ", \"loads\": " << (Loads(report) ? "true" : "false") << ", \"reason\": "
+      << (Loads(report) ? "null" : JsonString(Reason(path, report)));
+  if (!report.HeadersRead()) return out.str() + "}";
+  out << ", \"fileHeader\": {\"bfType\": " << f.bfType << ", \"bfSize\": " << f.bfSize
+      << ", \"bfReserved1\": " << f.bfReserved1 << ", \"bfReserved2\": " << f.bfReserved2
+      << ", \"bfOffBits\": " << f.bfOffBits << "}";
+  out << ", \"headerKind\": " << JsonString(HeaderKind(i.biSize));
+  if (const std::optional<CoreHeader> core = CoreHeaderOf(report)) {
+    out << ", \"coreHeader\": {\"bcSize\": " << i.biSize << ", \"bcWidth\": " << core->bcWidth
+        << ", \"bcHeight\": " << core->bcHeight << ", \"bcPlanes\": " << core->bcPlanes
+        << ", \"bcBitCount\": " << core->bcBitCount << "}, \"depth\": " << core->bcBitCount
+        << ", \"width\": " << core->bcWidth << ", \"height\": " << core->bcHeight << "}";
+    return out.str();
   }
-  out << "}";
+  out << ", \"infoHeader\": {\"biSize\": " << i.biSize << ", \"biWidth\": " << i.biWidth
+      << ", \"biHeight\": " << i.biHeight << ", \"biPlanes\": " << i.biPlanes
+      << ", \"biBitCount\": " << i.biBitCount << ", \"biCompression\": " << i.biCompression
+      << ", \"biSizeImage\": " << i.biSizeImage << ", \"biXPelsPerMeter\": " << i.biXPelsPerMeter
+      << ", \"biYPelsPerMeter\": " << i.biYPelsPerMeter << ", \"biClrUsed\": " << i.biClrUsed
+      << ", \"biClrImportant\": " << i.biClrImportant << "}"
+      << ", \"compression\": " << JsonString(CompressionName(i)) << ", \"channelMasks\": ";
+  if (const std::optional<ChannelMasks> masks = ChannelMasksOf(report)) {
+    out << "{\"red\": " << masks->red << ", \"green\": " << masks->green
+        << ", \"blue\": " << masks->blue << ", \"alpha\": "
+        << (masks->alpha ? std::to_string(*masks->alpha) : "null") << "}";
+  } else {
+    out << "null";
+  }
+  out << ", \"depth\": " << i.biBitCount << ", \"width\": " << i.biWidth
+      << ", \"height\": " << i.biHeight << ", \"resolution\": {\"xPixelsPerMeter\": "
+      << i.biXPelsPerMeter << ", \"yPixelsPerMeter\": " << i.biYPelsPerMeter
+      << ", \"xDpi\": " << JsonDpi(i.biXPelsPerMeter) << ", \"yDpi\": "
+      << JsonDpi(i.biYPelsPerMeter) << "}, \"paletteSize\": " << PaletteEntries(i.biBitCount)
+      << "}";
   return out.str();
+}
+
+std::string ResolutionText(std::int32_t x, std::int32_t y) {
+  const auto axis = [](std::int32_t value) {
+    return value == 0 ? std::string("not recorded")
+                      : std::to_string(value) + " pixels per metre (" +
+                            std::to_string(DotsPerInch(value)) + " dpi)";
+  };
+  if (x == 0 && y == 0) return "not recorded";
+  if (x == 0 || y == 0) return "horizontal " + axis(x) + ", vertical " + axis(y);
+  return std::to_string(x) + " x " + std::to_string(y) + " pixels per metre (" +
+         std::to_string(DotsPerInch(x)) + " x " + std::to_string(DotsPerInch(y)) + " dpi)";
 }
 
 std::string Text(const std::string& path, const HeaderReport& report) {
   std::ostringstream out;
   const FileHeader& f = report.file;
   const InfoHeader& i = report.info;
-  out << path << "\n";
-  if (HeadersRead(report)) {
-    out << "  file header:  bfType 0x" << std::hex << f.bfType << std::dec << ", bfSize "
+  out << InputName(path) << "\n";
+  if (report.HeadersRead()) {
+    out << "  file header:   bfType 0x" << std::hex << f.bfType << std::dec << " (\"BM\"), bfSize "
         << f.bfSize << ", bfReserved1 " << f.bfReserved1 << ", bfReserved2 " << f.bfReserved2
-        << ", bfOffBits " << f.bfOffBits << "\n"
-        << "  info header:  biSize " << i.biSize << ", biWidth " << i.biWidth << ", biHeight "
-        << i.biHeight << ", biPlanes " << i.biPlanes << ", biBitCount " << i.biBitCount
-        << ", biCompression " << i.biCompression << ", biSizeImage " << i.biSizeImage
-        << ", biXPelsPerMeter " << i.biXPelsPerMeter << ", biYPelsPerMeter " << i.biYPelsPerMeter
-        << ", biClrUsed " << i.biClrUsed << ", biClrImportant " << i.biClrImportant << "\n"
-        << "  depth:        " << i.biBitCount << " bits per pixel\n"
-        << "  size:         " << i.biWidth << " x " << i.biHeight << "\n"
-        << "  resolution:   " << i.biXPelsPerMeter << " x " << i.biYPelsPerMeter
-        << " pixels per metre (" << DotsPerInch(i.biXPelsPerMeter) << " x "
-        << DotsPerInch(i.biYPelsPerMeter) << " dpi)\n"
-        << "  palette:      ";
-    if (PaletteEntries(i) > 0) {
-      out << PaletteEntries(i) << " entries\n";
+        << ", bfOffBits " << f.bfOffBits << "\n";
+    if (const std::optional<CoreHeader> core = CoreHeaderOf(report)) {
+      out << "  info header:   " << HeaderKindLong(i.biSize) << ": bcSize " << i.biSize
+          << ", bcWidth " << core->bcWidth << ", bcHeight " << core->bcHeight << ", bcPlanes "
+          << core->bcPlanes << ", bcBitCount " << core->bcBitCount << "\n"
+          << "  depth:         " << core->bcBitCount << " bits per pixel\n"
+          << "  size:          " << core->bcWidth << " x " << core->bcHeight << "\n";
     } else {
-      out << "none\n";
+      out << "  info header:   " << HeaderKindLong(i.biSize) << ": biSize " << i.biSize
+          << ", biWidth " << i.biWidth << ", biHeight " << i.biHeight << ", biPlanes "
+          << i.biPlanes << ", biBitCount " << i.biBitCount << ", biCompression "
+          << i.biCompression << ", biSizeImage " << i.biSizeImage << ", biXPelsPerMeter "
+          << i.biXPelsPerMeter << ", biYPelsPerMeter " << i.biYPelsPerMeter << ", biClrUsed "
+          << i.biClrUsed << ", biClrImportant " << i.biClrImportant << "\n"
+          << "  compression:   " << CompressionNameLong(i) << "\n";
+      if (const std::optional<ChannelMasks> masks = ChannelMasksOf(report)) {
+        out << "  channel masks: red " << MaskText(masks->red) << ", green "
+            << MaskText(masks->green) << ", blue " << MaskText(masks->blue);
+        if (masks->alpha) out << ", alpha " << MaskText(*masks->alpha);
+        out << "\n";
+      }
+      out << "  depth:         " << i.biBitCount << " bits per pixel\n"
+          << "  size:          " << i.biWidth << " x " << i.biHeight << "\n"
+          << "  resolution:    " << ResolutionText(i.biXPelsPerMeter, i.biYPelsPerMeter) << "\n"
+          << "  palette:       ";
+      if (PaletteEntries(i.biBitCount) > 0) {
+        out << PaletteEntries(i.biBitCount) << " entries\n";
+      } else {
+        out << "none\n";
+      }
     }
   }
-  out << "  loads:        "
-      << (report.status == LoadStatus::Loaded ? "yes" : "no: " + LoadFailureReason(report, report.status))
-      << "\n";
+  out << "  loads:         " << (Loads(report) ? "yes" : "no: " + Reason(path, report)) << "\n";
   return out.str();
 }
 
-int Run(const Options& options) {
+HeaderReport Inspect(const std::string& path) {
+  if (path != "-") return InspectFile(path);
+  std::error_code readError;
+  std::vector<std::uint8_t> bytes = ReadFirstBytes(STDIN_FILENO, readError);
+  HeaderReport report = InspectBytes(std::move(bytes));
+  report.readError = readError;
+  return report;
+}
+
+int Run(const CLI::App& command, const Options& options) {
+  const auto standardInputs = std::count(options.files.begin(), options.files.end(), "-");
+  if (standardInputs > 1) return UsageError(command, "standard input (-) can be read only once");
+  if (standardInputs == 1) {
+    if (const std::string problem = StandardStreamProblem("-", {}); !problem.empty()) {
+      return UsageError(command, problem);
+    }
+  }
   bool allLoad = true;
   std::string output = options.json ? "[" : "";
   for (std::size_t n = 0; n < options.files.size(); ++n) {
     const std::string& path = options.files[n];
-    const HeaderReport report = InspectHeaders(path);
-    allLoad &= report.status == LoadStatus::Loaded;
+    const HeaderReport report = Inspect(path);
+    allLoad &= Loads(report);
     if (options.json) {
       output += (n > 0 ? ",\n " : "") + Json(path, report);
     } else {
       output += Text(path, report);
     }
-    if (report.status == LoadStatus::CannotOpen) {
-      std::fprintf(stderr, "quindle-bmp: %s: %s\n", path.c_str(),
-                   LoadFailureReason(report, report.status).c_str());
+    if (report.openError || report.readError) {
+      std::fprintf(stderr, "%s\n", FileMessage(InputName(path), Reason(path, report)).c_str());
     }
   }
   if (options.json) output += "]\n";
   std::fputs(output.c_str(), stdout);
+  if (std::fflush(stdout) != 0) {
+    std::perror("quindle-bmp: standard output");
+    return 1;
+  }
   return allLoad ? 0 : 1;
 }
 
@@ -138,10 +206,17 @@ void AddInfoCommand(CLI::App& app, int& exitStatus) {
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
       "info", "Show the headers of BMP files and whether they load; status 1 when one does not");
-  command->add_option("files", options->files, "BMP files")->required()->type_name("FILE...");
+  command->add_option("files", options->files, "BMP files; - reads standard input")
+      ->required()
+      ->check(NonEmpty())
+      ->type_name("FILE...");
   command->add_flag("--json", options->json, "print a JSON array, one object per file");
-  command->footer("Example:\n  quindle-bmp info --json photo.bmp scans/*.bmp");
-  command->callback([options, &exitStatus] { exitStatus = Run(*options); });
+  command->footer(
+      "Examples:\n"
+      "  quindle-bmp info photo.bmp\n"
+      "  quindle-bmp info --json scans/*.bmp\n"
+      "  magick photo.png BMP3:- | quindle-bmp info -");
+  command->callback([command, options, &exitStatus] { exitStatus = Run(*command, *options); });
 }
 
 }  // namespace quindle::tool

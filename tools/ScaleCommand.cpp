@@ -1,14 +1,25 @@
+#include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "Commands.h"
+#include "OptionValues.h"
+#include "OutputFolder.h"
 #include "HeaderReport.h"
+#include "InputStream.h"
+#include "Interruption.h"
+#include "Messages.h"
+#include "RefusalReason.h"
+#include "StandardDescriptors.h"
 #include "bmp/BmpWriter.h"
 #include "utilities/ScaleImage.h"
 
 namespace quindle::tool {
 namespace {
+
+constexpr std::int32_t kMostSize = std::numeric_limits<std::int32_t>::max();
 
 struct Options {
   std::string input;
@@ -22,19 +33,50 @@ struct Options {
   CLI::Option* heightOption = nullptr;
 };
 
-int Run(const Options& options) {
-  BitmapImage image;
-  std::error_code openError;
+// Empty on success, else the message line.
+std::string LoadInput(BitmapImage& image, const std::string& path) {
   LoadStatus status = LoadStatus::OutOfMemory;
-  try {
-    status = LoadWithStatus(image, options.input.c_str(), &openError);
-  } catch (const std::bad_alloc&) {
-  }
-  if (status != LoadStatus::Loaded) {
-    HeaderReport report = InspectHeaders(options.input);
+  if (path != "-" && CanReadTwice(path)) {
+    std::error_code openError;
+    try {
+      status = LoadWithStatus(image, path.c_str(), &openError);
+    } catch (const std::bad_alloc&) {
+    }
+    if (status == LoadStatus::Loaded) return {};
+    HeaderReport report = InspectFile(path);
     if (status == LoadStatus::CannotOpen) report.openError = openError;
-    std::fprintf(stderr, "quindle-bmp: %s: %s\n", options.input.c_str(),
-                 LoadFailureReason(report, status).c_str());
+    return FileMessage(InputName(path), LoadFailureReason(report, status, path));
+  }
+  const InputStream input(path);
+  if (input.Stream() != nullptr) {
+    try {
+      status = LoadFromStream(image, input.Stream());
+    } catch (const std::bad_alloc&) {
+    }
+  } else {
+    status = LoadStatus::CannotOpen;
+  }
+  if (status == LoadStatus::Loaded) return {};
+  return FileMessage(InputName(path), input.FailureReason(status));
+}
+
+std::string WriteOutput(const BitmapImage& image, const std::string& path) {
+  std::error_code error;
+  if (path == "-") {
+    errno = 0;
+    if (!SaveToStream(image, stdout) || std::fflush(stdout) != 0) {
+      error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    }
+  } else {
+    error = SaveWithReason(image, path.c_str());
+  }
+  return error ? FileMessage(OutputName(path), "cannot write: " + error.message()) : std::string();
+}
+
+int Scale(const Options& options) {
+  BitmapImage image;
+  if (const std::string failure = LoadInput(image, options.input); !failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
   char mode = 'F';
@@ -49,17 +91,40 @@ int Run(const Options& options) {
     mode = 'H';
     size = options.height;
   }
-  if (!ScaleImage(image, mode, size)) {
-    std::fprintf(stderr, "quindle-bmp: %s: the new size would exceed the limit of 268435456 pixels\n",
-                 options.input.c_str());
+  bool scaled = false;
+  try {
+    scaled = ScaleImage(image, mode, size);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s\n",
+                 FileMessage(InputName(options.input), "not enough memory for the new size").c_str());
     return 1;
   }
-  if (const std::error_code error = SaveWithReason(image, options.output.c_str())) {
-    std::fprintf(stderr, "quindle-bmp: %s: cannot write: %s\n", options.output.c_str(),
-                 error.message().c_str());
+  if (!scaled) {
+    std::fprintf(stderr, "%s\n",
+                 FileMessage(InputName(options.input),
+                             "the new size would exceed the limit of 268435456 pixels")
+                     .c_str());
+    return 1;
+  }
+  if (const std::string failure = WriteOutput(image, options.output); !failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
   return 0;
+}
+
+int Run(const CLI::App& command, const Options& options) {
+  if (const std::string problem = OutputFileIsAFolder(options.output); !problem.empty()) {
+    return UsageError(command, problem);
+  }
+  if (const std::string problem = StandardStreamProblem(options.input, options.output);
+      !problem.empty()) {
+    return UsageError(command, problem);
+  }
+  WarnIfForeignExtension(options.output);
+  return RunInterruptible([&] { return Scale(options); }, [](int signal) {
+    std::fprintf(stderr, "quindle-bmp: interrupted by %s\n", SignalName(signal));
+  });
 }
 
 }  // namespace
@@ -68,16 +133,29 @@ void AddScaleCommand(CLI::App& app, int& exitStatus) {
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
       "scale", "Rescale a BMP file by bilinear interpolation; the result is 24-bit");
-  command->add_option("input", options->input, "BMP file to read")->required();
-  command->add_option("output", options->output, "BMP file to write")->required();
+  command->add_option("input", options->input, "BMP file to read; - reads standard input")
+      ->required()
+      ->check(NonEmpty())
+      ->type_name("FILE");
+  command->add_option("-o,--output", options->output, "BMP file to write; - writes standard output")
+      ->required()
+      ->check(NonEmpty())
+      ->type_name("FILE");
   CLI::Option_group* size = command->add_option_group("size", "the new size, exactly one of");
-  options->percentOption = size->add_option("-p,--percent", options->percent, "percent of both sides");
-  options->widthOption = size->add_option("-W,--width", options->width, "new width, height in proportion");
-  options->heightOption = size->add_option("-H,--height", options->height, "new height, width in proportion");
-  size->add_option("-f,--fit", options->fit, "fit into a square of this side");
+  options->percentOption =
+      AddDecimalOption(*size, "-p,--percent", options->percent, 1, kMostSize, "percent of both sides");
+  options->widthOption = AddDecimalOption(*size, "-W,--width", options->width, 1, kMostSize,
+                                          "new width in pixels, height in proportion");
+  options->heightOption = AddDecimalOption(*size, "-H,--height", options->height, 1, kMostSize,
+                                           "new height in pixels, width in proportion");
+  AddDecimalOption(*size, "-f,--fit", options->fit, 1, kMostSize,
+                   "fit into a square of this side in pixels");
   size->require_option(1);
-  command->footer("Example:\n  quindle-bmp scale photo.bmp thumb.bmp --fit 128");
-  command->callback([options, &exitStatus] { exitStatus = Run(*options); });
+  command->footer(
+      "Examples:\n"
+      "  quindle-bmp scale photo.bmp -o thumb.bmp --fit 128\n"
+      "  quindle-bmp scale photo.bmp -o half.bmp --percent 50");
+  command->callback([command, options, &exitStatus] { exitStatus = Run(*command, *options); });
 }
 
 }  // namespace quindle::tool

@@ -60,21 +60,13 @@ BrightnessOutcome BrightenStream(ByteSource& input, ByteSink& output, std::int32
   return outcome;
 }
 
-BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
-                               std::int32_t redPercent, std::int32_t greenPercent,
-                               std::int32_t bluePercent) {
+BrightnessOutcome BrightenIntoFile(ByteSource& input, const char* outputPath,
+                                   std::int32_t redPercent, std::int32_t greenPercent,
+                                   std::int32_t bluePercent, const std::function<void()>& inputRead) {
   BrightnessOutcome outcome;
-  errno = 0;
-  FileStream input = OpenFile(inputPath, "rb");
-  if (!input) {
-    outcome.openError =
-        std::error_code(inputPath == nullptr ? EINVAL : errno, std::generic_category());
-    return outcome;
-  }
   try {
-    FileSource source(input.get());
-    MappedCopy copy(source);
-    if (!StartCopy(copy, source, outcome)) return outcome;
+    MappedCopy copy(input);
+    if (!StartCopy(copy, input, outcome)) return outcome;
     // Created only once the input is accepted; discarded unless committed.
     ReplacingFile output(outputPath);
     if (output.Stream() == nullptr) {
@@ -82,16 +74,33 @@ BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
       return outcome;
     }
     FileSink sink(output.Stream());
-    if (!WriteBrightened(copy, source, sink, {redPercent, greenPercent, bluePercent}, outcome)) {
+    if (!WriteBrightened(copy, input, sink, {redPercent, greenPercent, bluePercent}, outcome)) {
       return outcome;
     }
-    // Closed before the output takes its place: the output may name it.
-    input.reset();
+    if (inputRead) inputRead();
     if (!output.Commit()) outcome.saveError = output.Error();
   } catch (const std::bad_alloc&) {
     outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
   }
   return outcome;
+}
+
+BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
+                               std::int32_t redPercent, std::int32_t greenPercent,
+                               std::int32_t bluePercent) {
+  errno = 0;
+  FileStream input = OpenFile(inputPath, "rb");
+  if (!input) {
+    BrightnessOutcome outcome;
+    outcome.openError =
+        std::error_code(inputPath == nullptr ? EINVAL : errno, std::generic_category());
+    return outcome;
+  }
+  FileSource source(input.get());
+  // The input is closed before the output takes its place: the output may
+  // name it.
+  return BrightenIntoFile(source, outputPath, redPercent, greenPercent, bluePercent,
+                          [&input] { input.reset(); });
 }
 
 }  // namespace quindle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <system_error>
 
 #include "bmp/BmpReader.h"
@@ -26,6 +27,14 @@ struct BrightnessOutcome {
 BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
                                std::int32_t redPercent, std::int32_t greenPercent,
                                std::int32_t bluePercent);
+
+// The same job from a source (standard input, a pipe) into a file that
+// replaces outputPath. `inputRead`, when given, is called once the whole
+// input is read and before the output takes its place.
+BrightnessOutcome BrightenIntoFile(ByteSource& input, const char* outputPath,
+                                   std::int32_t redPercent, std::int32_t greenPercent,
+                                   std::int32_t bluePercent,
+                                   const std::function<void()>& inputRead = {});
 
 // The same job from a source to a sink (standard input and output, memory).
 // Bytes may have reached the sink when it fails.

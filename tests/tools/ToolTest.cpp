@@ -1,16 +1,12 @@
-// The command-line tool, driven as a subprocess.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The command-line tool, driven as a subprocess: its everyday jobs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Samples.h"
+#include "ToolProcess.h"
 #include "bmp/BmpReader.h"
 #include "bmp/BmpWriter.h"
 #include "support/MiniJson.h"
@@ -21,128 +17,51 @@ namespace quindle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Card24;
+using testing::RunTool;
+using testing::Suite;
+using testing::ToolRun;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-ToolRun RunTool(const std::vector<std::string>& args) {
-  testing::TempDir capture;
-  const fs::path out = capture / "out";
-  const fs::path err = capture / "err";
-  const pid_t child = fork();
-  if (child == 0) {
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errFd, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(QUINDLE_TOOL_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(QUINDLE_TOOL_PATH, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ToolRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(out);
-  run.err = ReadText(err);
-  return run;
-}
-
-fs::path Suite(const std::string& name) { return testing::DataDir() / "bmpsuite" / name; }
-fs::path Card24() { return testing::SourceDir() / "examples" / "testcard-24.bmp"; }
-
-TEST(Tool, VersionHelpAndUsageErrors) {
+TEST(Tool, VersionAndHelpOfEveryCommand) {
   ToolRun run = RunTool({"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "1.0.0.1\n");
   for (const char* command : {"brightness", "info", "scale"}) {
-    run = RunTool({command, "--help"});
-    EXPECT_EQ(run.status, 0) << command;
-    EXPECT_NE(run.out.find("Example"), std::string::npos) << command;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{command, "--help"}, {"help", command}}) {
+      run = RunTool(args);
+      EXPECT_EQ(run.status, 0) << command;
+      EXPECT_NE(run.out.find(std::string("Usage: quindle-bmp ") + command), std::string::npos)
+          << run.out;
+      EXPECT_NE(run.out.find("Example"), std::string::npos) << command;
+    }
   }
-  const std::vector<std::vector<std::string>> usageErrors = {
-      {},
-      {"frobnicate"},
-      {"brightness", "only-one.bmp"},
-      {"brightness", "a.bmp", "b.bmp", "--red", "lots"},
-      {"brightness", "a.bmp", "b.bmp", "--in-place", "--output-dir", "x"},
-      {"brightness", "a.bmp", "b.bmp", "--preview", "p.bmp", "--in-place"},
-      {"brightness", "-o", "out", "dir1/x.bmp", "dir2/x.bmp"},
-      {"scale", "a.bmp", "b.bmp"},
-      {"scale", "a.bmp", "b.bmp", "--width", "3", "--height", "4"},
-      {"info"},
-  };
-  for (const auto& args : usageErrors) {
-    run = RunTool(args);
-    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+  run = RunTool({"help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Usage: quindle-bmp [OPTIONS] SUBCOMMAND"), std::string::npos) << run.out;
+  for (const char* command : {"brightness", "info", "scale", "help"}) {
+    EXPECT_NE(run.out.find(command), std::string::npos) << command;
   }
 }
 
 TEST(Tool, BrightnessWritesWhatTheModuleWrites) {
   testing::TempDir dir;
-  const ToolRun run = RunTool({"brightness", Suite("g/pal8.bmp"), dir / "tool.bmp", "--red", "130",
-                               "-g", "70", "--blue", "100"});
+  const ToolRun run = RunTool({"brightness", Suite("g/pal8.bmp"), "-o", dir / "tool.bmp",
+                               "--red", "130", "-g", "70", "--blue", "100"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(testing::CallModule(Suite("g/pal8.bmp"), dir / "module.bmp", 130, 70, 100), 999);
   EXPECT_EQ(testing::ReadBytes(dir / "tool.bmp"), testing::ReadBytes(dir / "module.bmp"));
 }
 
-TEST(Tool, EachLoadFailureIsExplained) {
-  testing::TempDir dir;
-  const auto cut = testing::ReadBytes(Card24());
-  testing::WriteBytes(dir / "cut.bmp", std::vector<std::uint8_t>(cut.begin(), cut.begin() + 30));
-  struct Case {
-    fs::path input;
-    std::string words;
-  };
-  const Case cases[] = {
-      {dir / "missing.bmp", "cannot open: No such file or directory"},
-      {testing::SourceDir() / "README.md", "not a BMP file (it starts with 23 20"},
-      {dir / "cut.bmp", "the file ends inside its headers (30 of 54 bytes)"},
-      {Suite("g/pal8rle.bmp"), "run-length compressed (compression 1)"},
-      {Suite("g/pal8topdown.bmp"), "rows stored top-down (height -64)"},
-      {Suite("q/rgba64.bmp"), "unsupported bit depth 64"},
-      {Suite("g/rgb32bf.bmp"), "unsupported compression 3 at 32 bits per pixel"},
-      {Suite("b/badwidth.bmp"), "width -127 and height 64 must both be positive"},
-      {Suite("b/reallybig.bmp"), "3000000 x 2000000 = 6000000000000 pixels exceeds the limit of 268435456"},
-  };
-  for (const Case& c : cases) {
-    const ToolRun run = RunTool({"brightness", c.input, dir / "out.bmp"});
-    EXPECT_EQ(run.status, 1) << c.input;
-    EXPECT_NE(run.err.find(c.input.string() + ": " + c.words), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  }
-  EXPECT_FALSE(fs::exists(dir / "out.bmp"));
-
-  const ToolRun run = RunTool({"brightness", Card24(), dir / "no" / "out.bmp"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("out.bmp: cannot write: No such file or directory"), std::string::npos)
-      << run.err;
-}
-
 TEST(Tool, BatchGoesOnPastABadFile) {
   testing::TempDir dir;
   fs::create_directory(dir / "in");
-  fs::create_directory(dir / "out");
   for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) fs::copy_file(Card24(), dir / "in" / name);
   testing::WriteBytes(dir / "in" / "bad.bmp", {'n', 'o'});
-  const ToolRun run = RunTool({"brightness", "--jobs", "2", "--green", "50", "-o", dir / "out",
-                               dir / "in" / "a.bmp", dir / "in" / "bad.bmp", dir / "in" / "b.bmp",
-                               dir / "in" / "c.bmp"});
+  const ToolRun run = RunTool({"brightness", "--jobs", "2", "--green", "50", "--output-dir",
+                               dir / "out", dir / "in" / "a.bmp", dir / "in" / "bad.bmp",
+                               dir / "in" / "b.bmp", dir / "in" / "c.bmp"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("bad.bmp: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("done 3, failed 1, "), std::string::npos) << run.err;
@@ -155,6 +74,51 @@ TEST(Tool, BatchGoesOnPastABadFile) {
   BitmapImage image;
   ASSERT_TRUE(Load(image, (dir / "in" / "b.bmp").c_str()));
   EXPECT_EQ(image.ReadPixel(0, 0).red, 0);
+}
+
+TEST(Tool, OutputFolderIsCreatedOrRefusedOnceBeforeAnyWork) {
+  testing::TempDir dir;
+  // The unprivileged user reads the inputs and fails only on the folders.
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory(dir / "in");
+  std::vector<std::string> inputs;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+    fs::copy_file(Card24(), dir / "in" / name);
+    inputs.push_back(dir / "in" / name);
+  }
+  const auto batch = [&](const fs::path& folder, const testing::ToolSetup& setup = {}) {
+    std::vector<std::string> args{"brightness", "--output-dir", folder};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    return RunTool(args, setup);
+  };
+  ToolRun run = batch(dir / "new" / "deeper");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing::Entries(dir / "new" / "deeper"),
+            (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  testing::ToolSetup unprivileged;
+  unprivileged.unprivileged = true;
+  struct Case {
+    fs::path folder;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir / "in" / "a.bmp", "the output folder exists but is not a folder"},
+      {dir / "in" / "a.bmp" / "sub", "cannot create the output folder: Not a directory"},
+      {dir / "locked", "cannot write into the output folder: Permission denied"},
+      {dir / "locked" / "sub", "cannot create the output folder: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    run = batch(c.folder, unprivileged);
+    EXPECT_EQ(run.status, 1) << c.folder;
+    EXPECT_EQ(run.err, "quindle-bmp: " + c.folder.string() + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(testing::Entries(dir / "locked"), std::vector<std::string>{});
+  EXPECT_EQ(testing::ReadBytes(dir / "in" / "a.bmp"), testing::ReadBytes(Card24()));
 }
 
 TEST(Tool, InfoAsJson) {
@@ -184,8 +148,8 @@ TEST(Tool, InfoAsJson) {
 
 TEST(Tool, PreviewIsSideBySideAndAtMost1024Wide) {
   testing::TempDir dir;
-  ToolRun run = RunTool({"brightness", Card24(), dir / "out.bmp", "--blue", "50", "--preview",
-                         dir / "preview.bmp"});
+  ToolRun run = RunTool({"brightness", Card24(), "-o", dir / "out.bmp", "--blue", "50",
+                         "--preview", dir / "preview.bmp"});
   ASSERT_EQ(run.status, 0) << run.err;
   BitmapImage preview;
   ASSERT_TRUE(Load(preview, (dir / "preview.bmp").c_str()));
@@ -200,7 +164,8 @@ TEST(Tool, PreviewIsSideBySideAndAtMost1024Wide) {
   BitmapImage wide;
   wide.SetDimensions(2000, 100);
   ASSERT_TRUE(Save(wide, (dir / "wide.bmp").c_str()));
-  run = RunTool({"brightness", dir / "wide.bmp", dir / "wide-out.bmp", "--preview", dir / "wide-preview.bmp"});
+  run = RunTool({"brightness", dir / "wide.bmp", "-o", dir / "wide-out.bmp", "--preview",
+                 dir / "wide-preview.bmp"});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_TRUE(Load(preview, (dir / "wide-preview.bmp").c_str()));
   EXPECT_EQ(preview.Width(), 1024);
@@ -218,7 +183,7 @@ TEST(Tool, Scale) {
                         {{"--width", "64"}, 64, 48},
                         {{"-H", "30"}, 40, 30}};
   for (const Case& c : cases) {
-    std::vector<std::string> args{"scale", Card24(), dir / "scaled.bmp"};
+    std::vector<std::string> args{"scale", Card24(), "-o", dir / "scaled.bmp"};
     args.insert(args.end(), c.size.begin(), c.size.end());
     const ToolRun run = RunTool(args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -227,9 +192,10 @@ TEST(Tool, Scale) {
     EXPECT_EQ(image.Width(), c.width);
     EXPECT_EQ(image.Height(), c.height);
   }
-  const ToolRun run = RunTool({"scale", Card24(), dir / "huge.bmp", "--percent", "100000"});
+  const ToolRun run = RunTool({"scale", Card24(), "-o", dir / "huge.bmp", "--percent", "100000"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("exceed the limit"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "huge.bmp"));
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#include "ToolProcess.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <stdexcept>
+
+#include "support/ChildProcess.h"
+
+namespace quindle::testing {
+namespace {
+
+void ReadAll(int descriptor, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    if (got > 0) {
+      into.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(descriptor);
+}
+
+void WriteAll(int descriptor, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;  // the tool stopped reading
+    done += static_cast<std::size_t>(put);
+  }
+  close(descriptor);
+}
+
+void MakePipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
+}
+
+}  // namespace
+
+std::string ToolPath() { return QUINDLE_TOOL_PATH; }
+
+ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolSetup& setup) {
+  int input[2];
+  int output[2];
+  int error[2];
+  MakePipe(input);
+  MakePipe(output);
+  MakePipe(error);
+  std::vector<std::string> words{ToolPath()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // A test that writes into a closed pipe must see EPIPE, not die of it.
+  std::signal(SIGPIPE, SIG_IGN);
+  pid_ = fork();
+  if (pid_ == 0) {
+    // The child has default signal dispositions whatever the test runner set.
+    std::signal(SIGPIPE, SIG_DFL);
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    dup2(error[1], STDERR_FILENO);
+    if (setup.closeStandardInput) close(STDIN_FILENO);
+    if (setup.closeStandardOutput) close(STDOUT_FILENO);
+    if (setup.closeStandardError) close(STDERR_FILENO);
+    if (setup.fileSizeLimit) {
+      const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (setup.unprivileged) DropPrivileges();
+    if (!setup.workingDirectory.empty() && chdir(setup.workingDirectory.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  close(error[1]);
+  if (pid_ < 0) throw std::runtime_error("cannot fork");
+  outReader_ = std::thread(ReadAll, output[0], std::ref(out_));
+  errReader_ = std::thread(ReadAll, error[0], std::ref(err_));
+  if (setup.holdStandardInput) {
+    inputWrite_ = input[1];
+  } else {
+    writer_ = std::thread(WriteAll, input[1], setup.standardInput);
+  }
+}
+
+ToolProcess::~ToolProcess() {
+  if (!waitStatus_) {
+    Signal(SIGKILL);
+    Wait();
+  }
+}
+
+void ToolProcess::Signal(int signal) const { kill(pid_, signal); }
+
+bool ToolProcess::Ended() {
+  if (waitStatus_) return true;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) waitStatus_ = status;
+  return waitStatus_.has_value();
+}
+
+ToolRun ToolProcess::Wait() {
+  if (!waitStatus_) {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    waitStatus_ = status;
+  }
+  if (inputWrite_ >= 0) {
+    close(inputWrite_);
+    inputWrite_ = -1;
+  }
+  if (writer_.joinable()) writer_.join();
+  if (outReader_.joinable()) outReader_.join();
+  if (errReader_.joinable()) errReader_.join();
+  ToolRun run;
+  if (WIFEXITED(*waitStatus_)) run.status = WEXITSTATUS(*waitStatus_);
+  if (WIFSIGNALED(*waitStatus_)) run.signal = WTERMSIG(*waitStatus_);
+  run.out = out_;
+  run.err = err_;
+  return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const ToolSetup& setup) {
+  return ToolProcess(args, setup).Wait();
+}
+
+}  // namespace quindle::testing

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quindle::testing {
+
+// How a run of the tool ended and what it printed.
+struct ToolRun {
+  int status = -1;  // the exit status, or -1 when a signal ended it
+  int signal = 0;   // the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+struct ToolSetup {
+  // Written to the tool's standard input through a pipe, which is then closed.
+  std::string standardInput{};
+  // The pipe stays open and empty until the tool ends: a reader waits.
+  bool holdStandardInput = false;
+  bool closeStandardInput = false;
+  bool closeStandardOutput = false;
+  bool closeStandardError = false;
+  std::optional<rlim_t> fileSizeLimit{};
+  // Runs as the unprivileged user nobody when the tests run as root.
+  bool unprivileged = false;
+  std::filesystem::path workingDirectory{};
+};
+
+// The tool running as a child process, its output collected through pipes.
+class ToolProcess {
+ public:
+  explicit ToolProcess(const std::vector<std::string>& args, const ToolSetup& setup = {});
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+  // Kills a tool still running.
+  ~ToolProcess();
+
+  pid_t Pid() const { return pid_; }
+  void Signal(int signal) const;
+  // Whether it has ended; reaps it when so.
+  bool Ended();
+  ToolRun Wait();
+
+ private:
+  pid_t pid_ = -1;
+  int inputWrite_ = -1;
+  std::thread writer_;
+  std::thread outReader_;
+  std::thread errReader_;
+  std::string out_;
+  std::string err_;
+  std::optional<int> waitStatus_;
+};
+
+// Runs the tool to its end.
+ToolRun RunTool(const std::vector<std::string>& args, const ToolSetup& setup = {});
+
+// The path of the built tool.
+std::string ToolPath();
+
+}  // namespace quindle::testing

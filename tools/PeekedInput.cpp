@@ -1,0 +1,38 @@
+#include "PeekedInput.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "HeaderReport.h"
+
+namespace quindle::tool {
+
+PeekedInput::PeekedInput(int descriptor)
+    : descriptor_(descriptor), firstBytes_(ReadFirstBytes(descriptor, firstReadError_)) {
+  cookie_io_functions_t functions = {};
+  functions.read = &PeekedInput::Read;
+  stream_.reset(fopencookie(this, "rb", functions));
+}
+
+ssize_t PeekedInput::Read(void* cookie, char* buffer, std::size_t size) {
+  auto& input = *static_cast<PeekedInput*>(cookie);
+  if (input.served_ < input.firstBytes_.size()) {
+    const std::size_t count = std::min(size, input.firstBytes_.size() - input.served_);
+    std::memcpy(buffer, input.firstBytes_.data() + input.served_, count);
+    input.served_ += count;
+    return static_cast<ssize_t>(count);
+  }
+  if (input.firstReadError_) {
+    errno = input.firstReadError_.value();
+    return -1;
+  }
+  for (;;) {
+    const ssize_t got = read(input.descriptor_, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+}  // namespace quindle::tool

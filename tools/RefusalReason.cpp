@@ -1,0 +1,128 @@
+#include "RefusalReason.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "ForeignFormat.h"
+#include "HeaderDescription.h"
+#include "TextEscaping.h"
+#include "bmp/BmpLayout.h"
+
+namespace quindle::tool {
+namespace {
+
+constexpr std::uint32_t kCompressionJpeg = 4;
+constexpr std::uint32_t kCompressionPng = 5;
+constexpr std::uint32_t kCompressionAlphaBitFields = 6;
+
+std::string FirstBytesInHex(const std::vector<std::uint8_t>& bytes) {
+  std::string hex;
+  char text[4];
+  for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) {
+    std::snprintf(text, sizeof text, " %02X", bytes[i]);
+    hex += text;
+  }
+  return hex;
+}
+
+std::string MasksText(const HeaderReport& report) {
+  const std::optional<ChannelMasks> masks = ChannelMasksOf(report);
+  if (!masks) return {};
+  std::string text = " (red " + MaskText(masks->red) + ", green " + MaskText(masks->green) +
+                     ", blue " + MaskText(masks->blue);
+  if (masks->alpha) text += ", alpha " + MaskText(*masks->alpha);
+  return text + ")";
+}
+
+std::string UnsupportedCompression(const HeaderReport& report) {
+  const InfoHeader& info = report.info;
+  const std::string depth = " at " + std::to_string(info.biBitCount) + " bits";
+  if (HeaderKind(info.biSize).starts_with("OS/2")) {
+    return "OS/2 " + CompressionName(info) + " compression (" +
+           std::to_string(info.biCompression) + ")";
+  }
+  switch (info.biCompression) {
+    case kCompressionBitFields:
+      return "bit fields" + depth + MasksText(report);
+    case kCompressionAlphaBitFields:
+      return "alpha bit fields" + depth + MasksText(report);
+    case kCompressionJpeg:
+      return "a JPEG image inside a BMP file (compression 4)";
+    case kCompressionPng:
+      return "a PNG image inside a BMP file (compression 5)";
+    default:
+      return "compression " + CompressionNameLong(info) + depth;
+  }
+}
+
+std::string Refused(const std::string& what, const std::string& path) {
+  return what + ", which is not supported; to re-save it as an uncompressed BMP: " +
+         ConversionCommand(path);
+}
+
+}  // namespace
+
+std::string ConversionCommand(const std::string& path) {
+  if (path == "-") return "magick - -compress none BMP3:-";
+  std::filesystem::path output(path);
+  output.replace_filename(output.stem().string() + "-converted.bmp");
+  return "magick " + ShellWord(path) + " -compress none " + ShellWord("BMP3:" + output.string());
+}
+
+std::string LoadFailureReason(const HeaderReport& report, LoadStatus status,
+                              const std::string& path) {
+  const InfoHeader& info = report.info;
+  if (report.folder) return "a folder, not a file";
+  if (report.readError) return "cannot read: " + report.readError.message();
+  if (status != LoadStatus::Loaded && status != LoadStatus::CannotOpen &&
+      status != LoadStatus::OutOfMemory && CoreHeaderOf(report)) {
+    return Refused("an OS/2 1.x bitmap (12-byte BITMAPCOREHEADER)", path);
+  }
+  std::ostringstream out;
+  switch (status) {
+    case LoadStatus::Loaded:
+      return "loads";
+    case LoadStatus::CannotOpen:
+      return "cannot open: " + report.openError.message();
+    case LoadStatus::NotBmp: {
+      const std::string format = ForeignFormatName(report.firstBytes);
+      if (!format.empty()) {
+        return "this is a " + format + " file, not a BMP; to convert it: " + ConversionCommand(path);
+      }
+      return "not a BMP file (it starts with" + FirstBytesInHex(report.firstBytes) +
+             ", not \"BM\")";
+    }
+    case LoadStatus::HeadersCutShort:
+      if (report.firstBytes.empty()) return "an empty file, not a BMP";
+      out << "the file ends inside its headers (" << report.firstBytes.size() << " of "
+          << kHeadersSize << " bytes)";
+      return out.str();
+    case LoadStatus::RunLengthEncoded:
+      return Refused("run-length compressed (" + CompressionName(info) + ")", path);
+    case LoadStatus::UnsupportedCompression:
+      return Refused(UnsupportedCompression(report), path);
+    case LoadStatus::UnsupportedDepth:
+      out << "bit depth " << info.biBitCount
+          << ", which is not supported (supported: 1, 4, 8, 16, 24, 32)";
+      return out.str();
+    case LoadStatus::TopDown:
+      return Refused("rows stored top-down (height " + std::to_string(info.biHeight) + ")", path);
+    case LoadStatus::NonPositiveSize:
+      out << "width " << info.biWidth << " and height " << info.biHeight
+          << " must both be positive; the file is damaged";
+      return out.str();
+    case LoadStatus::TooManyPixels:
+      out << info.biWidth << " x " << info.biHeight << " = "
+          << std::int64_t{info.biWidth} * info.biHeight << " pixels exceeds the limit of "
+          << kMaxPixelCount;
+      return out.str();
+    case LoadStatus::OutOfMemory:
+      out << "not enough memory for " << info.biWidth << " x " << info.biHeight << " pixels";
+      return out.str();
+    default:
+      return Describe(status);
+  }
+}
+
+}  // namespace quindle::tool

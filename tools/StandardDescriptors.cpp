@@ -1,0 +1,49 @@
+#include "StandardDescriptors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quindle::tool {
+namespace {
+
+ClosedStandardDescriptors closedAtStart;
+
+bool OpenIfClosed(int descriptor) {
+  if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) return false;
+  // open() takes the lowest free number, which is this one once the lower
+  // ones are open; dup2 covers anything else.
+  const int opened = open("/dev/null", O_RDWR);
+  if (opened >= 0 && opened != descriptor) {
+    dup2(opened, descriptor);
+    close(opened);
+  }
+  return true;
+}
+
+}  // namespace
+
+ClosedStandardDescriptors OpenClosedStandardDescriptors() noexcept {
+  closedAtStart.input = OpenIfClosed(STDIN_FILENO);
+  closedAtStart.output = OpenIfClosed(STDOUT_FILENO);
+  closedAtStart.error = OpenIfClosed(STDERR_FILENO);
+  return closedAtStart;
+}
+
+const ClosedStandardDescriptors& StandardDescriptorsAtStart() noexcept { return closedAtStart; }
+
+std::string StandardStreamProblem(const std::string& input, const std::string& output) {
+  if (input == "-" && closedAtStart.input) return "standard input is closed";
+  if (input == "-" && isatty(STDIN_FILENO) != 0) {
+    return "standard input is a terminal; pipe a BMP file in, or name a file instead of -";
+  }
+  if (output == "-" && closedAtStart.output) return "standard output is closed";
+  if (output == "-" && isatty(STDOUT_FILENO) != 0) {
+    return "standard output is a terminal; redirect it to a file or a pipe, or name a file "
+           "instead of -";
+  }
+  return {};
+}
+
+}  // namespace quindle::tool

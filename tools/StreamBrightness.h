@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "export/BrightenFile.h"
+
+namespace quindle::tool {
+
+// Brightness from a stream positioned at the start of a BMP file: the input is
+// read once from front to back, so it may be a pipe.
+//
+// Into another stream, written in order (a pipe too), flushed at the end:
+BrightnessOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32_t redPercent,
+                                 std::int32_t greenPercent, std::int32_t bluePercent);
+// Into a file, which is replaced only once completely written:
+BrightnessOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
+                                         std::int32_t redPercent, std::int32_t greenPercent,
+                                         std::int32_t bluePercent);
+
+}  // namespace quindle::tool
