@@ -64,7 +64,12 @@ std::string BrightenOne(const Job& job, const Options& options) {
     }
     if (outcome.load != LoadStatus::Loaded) {
       HeaderReport report = InspectFile(job.input);
-      if (outcome.load == LoadStatus::CannotOpen) report.openError = outcome.openError;
+      // The system's reason comes with a failure to open and with a read error.
+      if (outcome.load == LoadStatus::CannotOpen) {
+        report.openError = outcome.openError;
+      } else if (outcome.openError) {
+        report.readError = outcome.openError;
+      }
       return FileMessage(InputName(job.input), LoadFailureReason(report, outcome.load, job.input));
     }
     if (outcome.saveError) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,6 +162,12 @@ std::string Text(const std::string& path, const HeaderReport& report) {
 
 HeaderReport Inspect(const std::string& path) {
   if (path != "-") return InspectFile(path);
+  struct stat status = {};
+  if (fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode)) {
+    HeaderReport report;
+    report.folder = true;
+    return report;
+  }
   std::error_code readError;
   std::vector<std::uint8_t> bytes = ReadFirstBytes(STDIN_FILENO, readError);
   HeaderReport report = InspectBytes(std::move(bytes));

@@ -43,7 +43,7 @@ InputStream::~InputStream() {
 std::string InputStream::FailureReason(LoadStatus status) const {
   if (!peeked_) return LoadFailureReason(openFailure_, LoadStatus::CannotOpen, path_);
   HeaderReport report = InspectBytes(peeked_->FirstBytes());
-  report.readError = peeked_->FirstReadError();
+  report.readError = peeked_->ReadError();
   return LoadFailureReason(report, status, path_);
 }
 

@@ -11,7 +11,7 @@
 namespace quindle::tool {
 
 PeekedInput::PeekedInput(int descriptor)
-    : descriptor_(descriptor), firstBytes_(ReadFirstBytes(descriptor, firstReadError_)) {
+    : descriptor_(descriptor), firstBytes_(ReadFirstBytes(descriptor, readError_)) {
   cookie_io_functions_t functions = {};
   functions.read = &PeekedInput::Read;
   stream_.reset(fopencookie(this, "rb", functions));
@@ -25,13 +25,17 @@ ssize_t PeekedInput::Read(void* cookie, char* buffer, std::size_t size) {
     input.served_ += count;
     return static_cast<ssize_t>(count);
   }
-  if (input.firstReadError_) {
-    errno = input.firstReadError_.value();
+  if (input.readError_) {
+    errno = input.readError_.value();
     return -1;
   }
   for (;;) {
     const ssize_t got = read(input.descriptor_, buffer, size);
-    if (got >= 0 || errno != EINTR) return got;
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      input.readError_ = std::error_code(errno, std::generic_category());
+      return -1;
+    }
   }
 }
 

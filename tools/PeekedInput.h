@@ -23,14 +23,15 @@ class PeekedInput {
   // Null only when the system cannot make a stream.
   std::FILE* Stream() const { return stream_.get(); }
   const std::vector<std::uint8_t>& FirstBytes() const { return firstBytes_; }
-  std::error_code FirstReadError() const { return firstReadError_; }
+  // The first error reading the descriptor, while peeking or after.
+  std::error_code ReadError() const { return readError_; }
 
  private:
   static ssize_t Read(void* cookie, char* buffer, std::size_t size);
 
   int descriptor_;
   std::vector<std::uint8_t> firstBytes_;
-  std::error_code firstReadError_;
+  std::error_code readError_;
   std::size_t served_ = 0;
   FileStream stream_;
 };

@@ -44,7 +44,11 @@ std::string LoadInput(BitmapImage& image, const std::string& path) {
     }
     if (status == LoadStatus::Loaded) return {};
     HeaderReport report = InspectFile(path);
-    if (status == LoadStatus::CannotOpen) report.openError = openError;
+    if (status == LoadStatus::CannotOpen) {
+      report.openError = openError;
+    } else if (openError) {
+      report.readError = openError;
+    }
     return FileMessage(InputName(path), LoadFailureReason(report, status, path));
   }
   const InputStream input(path);
