@@ -7,16 +7,10 @@
 #include "export/BrightenFile.h"
 #include "support/BmpBytes.h"
 #include "support/ChildProcess.h"
+#include "support/Sanitizers.h"
 #include "support/NoiseFiles.h"
 #include "support/TestFiles.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUINDLE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define QUINDLE_SANITIZED 1
-#endif
-#endif
 
 namespace quindle {
 namespace {
