@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,16 +153,12 @@ bool LocateTarget(OutputState& state, const struct stat& target) {
   };
   if (tryPath(state.path)) return true;
   const std::string link = "/proc/self/fd/" + std::to_string(state.target.Get());
-  std::vector<char> resolved(4096);
-  for (;;) {
-    const ssize_t length = ::readlink(link.c_str(), resolved.data(), resolved.size());
-    if (length < 0) return false;
-    if (static_cast<std::size_t>(length) < resolved.size()) {
-      const std::string path(resolved.data(), static_cast<std::size_t>(length));
-      return path.starts_with('/') && tryPath(path);
-    }
-    resolved.resize(resolved.size() * 2);
-  }
+  // The kernel names a descriptor's file in at most PATH_MAX bytes.
+  char resolved[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), resolved, sizeof resolved);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof resolved) return false;
+  const std::string path(resolved, static_cast<std::size_t>(length));
+  return path.starts_with('/') && tryPath(path);
 }
 
 // Creates a new temporary in `state.folder`, registered before it exists.
