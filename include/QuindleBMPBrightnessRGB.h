@@ -34,7 +34,9 @@ extern "C" {
  * outputPath at the same depth. Paths are NUL-terminated UTF-16.
  *
  * Returns 999 when the output file was written completely, 1 otherwise; on 1
- * no output file is created or changed. outputPath may name the input file.
+ * no regular file is created or changed (a FIFO or a device as output may
+ * have received part of the image when reading the input failed midway).
+ * outputPath may name the input file.
  */
 QUINDLE_BMP_API int32_t BMPBrightnessRGB(const char16_t* inputPath, const char16_t* outputPath,
                                          int32_t redPercent, int32_t greenPercent,

@@ -27,18 +27,47 @@ bool ByteSource::Skip(std::uint64_t byteCount) {
   return true;
 }
 
-FileSource::FileSource(std::FILE* stream) : stream_(stream) {
-  // A regular file tells in advance where it ends; a pipe does not.
-  struct stat status {};
-  if (::fstat(::fileno(stream), &status) == 0 && S_ISREG(status.st_mode)) {
-    const long position = std::ftell(stream);
-    if (position >= 0 && status.st_size >= position) {
-      remaining_ = static_cast<std::uint64_t>(status.st_size - position);
-    }
+namespace {
+
+// The size of a regular file, or nothing for anything else (a pipe, a
+// device); 64-bit on every platform.
+std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {
+#if defined(_WIN32)
+  struct _stat64 status {};
+  if (::_fstat64(::_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+    return std::nullopt;
   }
+#else
+  struct stat status {};
+  if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+#endif
+  if (status.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::optional<std::uint64_t> FileSource::Remaining() const { return remaining_; }
+std::optional<std::uint64_t> PositionOf(std::FILE* stream) {
+#if defined(_WIN32)
+  const long long position = ::_ftelli64(stream);
+#else
+  const off_t position = ::ftello(stream);
+#endif
+  if (position < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(position);
+}
+
+}  // namespace
+
+FileSource::FileSource(std::FILE* stream) : stream_(stream) {
+  if (RegularFileSize(stream)) start_ = PositionOf(stream);
+}
+
+std::optional<std::uint64_t> FileSource::Remaining() const {
+  if (!start_) return std::nullopt;
+  const std::optional<std::uint64_t> size = RegularFileSize(stream_);
+  if (!size) return std::nullopt;
+  const std::uint64_t position = *start_ + consumed_;
+  return *size > position ? *size - position : 0;
+}
 
 std::size_t FileSource::ReadSome(void* destination, std::size_t size) {
   errno = 0;
@@ -46,7 +75,7 @@ std::size_t FileSource::ReadSome(void* destination, std::size_t size) {
   if (got < size && std::ferror(stream_) != 0) {
     Fail(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
   }
-  if (remaining_) *remaining_ -= std::min<std::uint64_t>(*remaining_, got);
+  consumed_ += got;
   return got;
 }
 

@@ -43,7 +43,8 @@ class ByteSource {
 };
 
 // The bytes of an open stream, from its current position; the stream stays
-// the caller's.
+// the caller's. A regular file tells how many bytes are left, asked anew
+// each time, so a file that grows while it is read is followed.
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(std::FILE* stream);
@@ -53,7 +54,8 @@ class FileSource final : public ByteSource {
   std::size_t ReadSome(void* destination, std::size_t size) override;
 
   std::FILE* stream_;
-  std::optional<std::uint64_t> remaining_;
+  std::optional<std::uint64_t> start_;  // where reading began, in a regular file
+  std::uint64_t consumed_ = 0;
 };
 
 // Bytes held in memory, for tests, fuzz targets and benchmarks.

@@ -102,7 +102,7 @@ void PixelCodec::EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t
   std::array<ColorQuad, kBatch> mapped;
   std::array<std::uint8_t, kBatch> indices;
   const std::int32_t perByte = 8 / depth_;
-  for (std::int32_t first = 0; first < count; first += kBatch) {
+  for (std::int32_t first = 0; first < count;) {
     const std::int32_t batch = std::min(kBatch, count - first);
     for (std::int32_t i = 0; i < batch; ++i) mapped[static_cast<std::size_t>(i)] = map(pixels[first + i]);
     search_.NearestMany(mapped.data(), static_cast<std::size_t>(batch), indices.data());
@@ -114,6 +114,7 @@ void PixelCodec::EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t
       }
       *bytes = static_cast<std::uint8_t>(value);
     }
+    first += batch;  // never past count, whatever the width
   }
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "bmp/BmpLayout.h"
+#include "bmp/FileStream.h"
 #include "bmp/LittleEndian.h"
 
 namespace quindle {
@@ -73,57 +76,91 @@ void ReadBlocks(ByteSource& source, const RowPlan& plan, RowVisitor& visitor) {
   }
 }
 
-// Whether every byte of the next row is there, known before any of its runs
-// is handed over, so that a cut row is never half delivered. A source that
-// cannot tell (a pipe) is read a whole row at a time.
-class RowCompleteness {
+// A row of a source that cannot tell its size in advance (a pipe) is first
+// copied whole into an unnamed temporary file, a budget's worth at a time, so
+// that a cut row is never half handed over and memory stays within the
+// budget; a complete row is then read back from the copy in runs.
+class RowSpool {
  public:
-  explicit RowCompleteness(const ByteSource& source) : source_(source) {}
-  bool Known() const { return source_.Remaining().has_value(); }
-  bool Holds(std::int64_t bytes) const { return *source_.Remaining() >= static_cast<std::uint64_t>(bytes); }
+  // False, with the source failed, when no temporary file can be made.
+  bool Open(ByteSource& source) {
+    errno = 0;
+    file_.reset(std::tmpfile());
+    if (!file_) source.Fail(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+    return file_ != nullptr;
+  }
+
+  // Copies the next `bytes` bytes of the source; false when they did not all
+  // arrive, or when the copy failed (the source then reports it).
+  bool CopyRow(ByteSource& source, std::int64_t bytes, std::vector<std::uint8_t>& scratch) {
+    std::rewind(file_.get());
+    while (bytes > 0) {
+      const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(bytes, static_cast<std::int64_t>(scratch.size())));
+      const std::size_t got = source.Read(scratch.data(), piece);
+      errno = 0;
+      if (std::fwrite(scratch.data(), 1, got, file_.get()) != got) {
+        source.Fail(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+        return false;
+      }
+      if (got < piece) return false;
+      bytes -= static_cast<std::int64_t>(got);
+    }
+    std::rewind(file_.get());
+    copy_.emplace(file_.get());
+    return true;
+  }
+
+  ByteSource& Copy() { return *copy_; }
 
  private:
-  const ByteSource& source_;
+  FileStream file_;
+  std::optional<FileSource> copy_;
 };
+
+// Whether every byte of the next row is there, known before any of its runs
+// is handed over.
+bool RowThere(const ByteSource& source, std::int64_t stride) {
+  const std::optional<std::uint64_t> remaining = source.Remaining();
+  return !remaining || *remaining >= static_cast<std::uint64_t>(stride);
+}
 
 // Rows longer than the budget, each in runs of pixels.
 void ReadRuns(ByteSource& source, const RowPlan& plan, RowVisitor& visitor) {
   const std::int64_t padding = plan.stride - RowDataBytes(plan.width, plan.depth);
-  const RowCompleteness completeness(source);
-  const bool wholeRows = plan.depth != 16 && !completeness.Known();
-  std::vector<std::uint8_t> buffer(wholeRows ? static_cast<std::size_t>(plan.stride + 4)
-                                             : plan.BufferBytes());
+  std::vector<std::uint8_t> buffer(plan.BufferBytes());
+  RowSpool spool;
+  const bool spooled = plan.depth != 16 && !source.Remaining().has_value();
+  if (spooled && !spool.Open(source)) return;
   LastWord lastWord;
   for (std::int32_t y = plan.height - 1; y >= 0; --y) {
     if (plan.depth != 16) {
-      const bool rowThere = wholeRows ? source.ReadAll(buffer.data(), static_cast<std::size_t>(plan.stride))
-                                      : completeness.Holds(plan.stride);
+      const bool rowThere = spooled ? spool.CopyRow(source, plan.stride, buffer)
+                                    : RowThere(source, plan.stride);
       if (source.Error()) return;
       if (!rowThere) {
         visitor.Missing(y);
         return;
       }
     }
+    ByteSource& runs = spooled ? spool.Copy() : source;
     for (std::int32_t x = 0; x < plan.width;) {
       const std::int32_t count = std::min(plan.runPixels, plan.width - x);
       const bool endsRow = x + count == plan.width;
       const std::int64_t bytes = RowDataBytes(count, plan.depth) + (endsRow ? padding : 0);
-      std::uint8_t* run = buffer.data();
-      if (wholeRows) {
-        run += ByteOffsetOf(x, plan.depth);
-      } else {
-        const auto got = static_cast<std::int64_t>(source.Read(run, static_cast<std::size_t>(bytes)));
-        if (source.Error()) return;
-        if (plan.depth == 16) {
-          lastWord.Complete(run, count, got);
-        } else if (got < bytes) {
-          // The file shrank after its size was taken: what was handed over
-          // of this row can no longer be taken back.
-          source.Fail(std::make_error_code(std::errc::io_error));
-          return;
-        }
+      const auto got = static_cast<std::int64_t>(runs.Read(buffer.data(), static_cast<std::size_t>(bytes)));
+      if (runs.Error()) {
+        source.Fail(runs.Error());
+        return;
       }
-      if (!visitor.Rows(RowPiece{y, 1, x, count, run, plan.stride, endsRow})) return;
+      if (plan.depth == 16) {
+        lastWord.Complete(buffer.data(), count, got);
+      } else if (got < bytes) {
+        // The file shrank after its size was taken: what was handed over of
+        // this row can no longer be taken back.
+        source.Fail(std::make_error_code(std::errc::io_error));
+        return;
+      }
+      if (!visitor.Rows(RowPiece{y, 1, x, count, buffer.data(), plan.stride, endsRow})) return;
       x += count;
     }
   }

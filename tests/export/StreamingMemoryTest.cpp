@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "bmp/ByteSink.h"
+#include "bmp/FileStream.h"
 #include "export/BrightenFile.h"
 #include "support/BmpBytes.h"
 #include "support/ChildProcess.h"
 #include "support/Sanitizers.h"
 #include "support/NoiseFiles.h"
 #include "support/TestFiles.h"
+#include "support/TestSources.h"
 
 
 namespace quindle {
@@ -53,6 +56,26 @@ TEST(StreamingMemory, BrightnessPeaksWithinAFixedBudget) {
     });
     EXPECT_EQ(status, 0) << (status == 1 ? "the job failed" : "more than 8 MiB");
   }
+}
+
+// From a pipe a row's completeness cannot be known in advance: a long row is
+// held in a temporary file, not in memory.
+TEST(StreamingMemory, PipeWithLongRowsPeaksWithinAFixedBudget) {
+  testing::Bytes file = testing::NoiseFile(32, 1 << 23, 2);
+  file.resize(file.size() - 5);  // the second row is cut short
+  const int status = testing::RunInChild([&] {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    testing::ScriptedSource pipe(file);
+    FileStream discard(std::fopen("/dev/null", "wb"));
+    FileSink sink(discard.get());
+    if (!BrightenStream(pipe, sink, 120, 100, 80).Succeeded()) return 1;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long peak = (after.ru_maxrss - before.ru_maxrss) * 1024;
+    return peak <= (8L << 20) ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << (status == 1 ? "the job failed" : "more than 8 MiB");
 }
 #else
 // Sanitizer shadow memory makes resident sizes meaningless; the release
