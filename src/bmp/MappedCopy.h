@@ -65,8 +65,7 @@ class MappedCopy::RowMapper final : public RowVisitor {
       for (std::int32_t x = 0; x < piece.count; x += kSpanPixels) {
         const std::int32_t count = std::min(kSpanPixels, piece.count - x);
         std::uint8_t* bytes = row + ByteOffsetOf(x, plan_.depth);
-        codec_.Decode(bytes, count, PixelStride<ColorQuad>{span_.data(), 1});
-        codec_.Encode(PixelStride<const ColorQuad>{span_.data(), 1}, count, bytes, map_);
+        codec_.MapInPlace(bytes, count, map_, span_.data());
       }
       if (piece.endsRow) {
         std::fill_n(row + RowDataBytes(piece.count, plan_.depth), padding, 0);

@@ -47,6 +47,14 @@ class PixelCodec {
   void Encode(PixelStride<const ColorQuad> pixels, std::int32_t count, std::uint8_t* bytes,
               const Map& map) const;
 
+  // Decodes, maps and encodes `count` pixels back into the bytes they came
+  // from: the same bytes as Decode into `span` then Encode from it, with the
+  // direct depths done pixel by pixel in one pass. `span` holds at least
+  // `count` pixels.
+  template <typename Map>
+  void MapInPlace(std::uint8_t* bytes, std::int32_t count, const Map& map,
+                  ColorQuad* span) const;
+
  private:
   void DecodeIndexed(const std::uint8_t* bytes, std::int32_t count,
                      PixelStride<ColorQuad> pixels) const;
@@ -90,6 +98,33 @@ void PixelCodec::Encode(PixelStride<const ColorQuad> pixels, std::int32_t count,
       return;
     default:
       EncodeIndexed(pixels, count, bytes, map);
+  }
+}
+
+template <typename Map>
+void PixelCodec::MapInPlace(std::uint8_t* bytes, std::int32_t count, const Map& map,
+                            ColorQuad* span) const {
+  switch (depth_) {
+    case 24:
+      // A decoded 24-bit pixel keeps its alpha, which no 24-bit byte holds.
+      for (std::int32_t x = 0; x < count; ++x, bytes += 3) {
+        const ColorQuad pixel = map(ColorQuad{bytes[0], bytes[1], bytes[2], 0});
+        bytes[0] = pixel.blue;
+        bytes[1] = pixel.green;
+        bytes[2] = pixel.red;
+      }
+      return;
+    case 32:
+      for (std::int32_t x = 0; x < count; ++x, bytes += 4) {
+        ColorQuad pixel;
+        std::memcpy(&pixel, bytes, 4);
+        pixel = map(pixel);
+        std::memcpy(bytes, &pixel, 4);
+      }
+      return;
+    default:
+      Decode(bytes, count, PixelStride<ColorQuad>{span, 1});
+      Encode(PixelStride<const ColorQuad>{span, 1}, count, bytes, map);
   }
 }
 
