@@ -8,8 +8,8 @@
 
 #include "bmp/BmpReader.h"
 #include "bmp/BmpWriter.h"
-#include "bmp/ByteSink.h"
-#include "bmp/ByteSource.h"
+#include "files/ByteSink.h"
+#include "files/ByteSource.h"
 #include "bmp/NearestPaletteIndex.h"
 #include "export/BrightenFile.h"
 #include "export/ChannelBrightness.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "bmp/FileStream.h"
+#include "files/FileStream.h"
 
 extern "C" std::int32_t BMPBrightnessRGB(const char16_t*, const char16_t*, std::int32_t,
                                          std::int32_t, std::int32_t);

@@ -7,8 +7,8 @@
 
 #include "bmp/BmpReader.h"
 #include "bmp/BmpWriter.h"
-#include "bmp/ByteSink.h"
-#include "bmp/ByteSource.h"
+#include "files/ByteSink.h"
+#include "files/ByteSource.h"
 #include "bmp/LittleEndian.h"
 
 namespace quindle::fuzz {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "bmp/ByteSource.h"
-#include "bmp/FileStream.h"
+#include "files/ByteSource.h"
+#include "files/FileStream.h"
 
 namespace quindle::tool {
 namespace {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "bmp/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 
 namespace quindle::tool {
 namespace {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "bmp/FileStream.h"
+#include "files/FileStream.h"
 
 namespace quindle::tool {
 

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "bmp/ByteSink.h"
-#include "bmp/ByteSource.h"
+#include "files/ByteSink.h"
+#include "files/ByteSource.h"
 
 namespace quindle::tool {
 

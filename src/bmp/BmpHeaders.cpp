@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "bmp/LittleEndian.h"
-#include "bmp/ReadChecked.h"
+#include "files/ReadChecked.h"
 
 namespace quindle {
 

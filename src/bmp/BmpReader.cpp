@@ -10,7 +10,7 @@
 
 #include "bmp/BmpLayout.h"
 #include "bmp/ColourArea.h"
-#include "bmp/FileStream.h"
+#include "files/FileStream.h"
 #include "bmp/PixelCodec.h"
 #include "bmp/RowReader.h"
 

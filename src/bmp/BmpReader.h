@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "bmp/BmpHeaders.h"
-#include "bmp/ByteSource.h"
+#include "files/ByteSource.h"
 #include "image/BitmapImage.h"
 
 namespace quindle {

@@ -13,7 +13,7 @@
 #include "bmp/BmpLayout.h"
 #include "bmp/LittleEndian.h"
 #include "bmp/PixelCodec.h"
-#include "bmp/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 #include "bmp/RowWriter.h"
 #include "bmp/SixteenBitPixels.h"
 #include "image/IntegerPower.h"

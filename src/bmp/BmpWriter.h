@@ -5,7 +5,7 @@
 #include <span>
 #include <system_error>
 
-#include "bmp/ByteSink.h"
+#include "files/ByteSink.h"
 #include "image/BitmapImage.h"
 
 namespace quindle {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bmp/BmpHeaders.h"
-#include "bmp/ByteSource.h"
+#include "files/ByteSource.h"
 #include "bmp/SixteenBitPixels.h"
 #include "image/ColorQuad.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bmp/BmpLayout.h"
-#include "bmp/FileStream.h"
+#include "files/FileStream.h"
 #include "bmp/LittleEndian.h"
 
 namespace quindle {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "bmp/ByteSource.h"
+#include "files/ByteSource.h"
 #include "bmp/RowPlan.h"
 
 namespace quindle {

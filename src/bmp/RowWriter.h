@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bmp/ByteSink.h"
+#include "files/ByteSink.h"
 #include "bmp/RowPlan.h"
 
 namespace quindle {

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <new>
 
-#include "bmp/FileStream.h"
+#include "files/FileStream.h"
 #include "bmp/MappedCopy.h"
-#include "bmp/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 #include "export/ChannelBrightness.h"
 
 namespace quindle {

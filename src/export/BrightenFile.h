@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "bmp/BmpReader.h"
-#include "bmp/ByteSink.h"
-#include "bmp/ByteSource.h"
+#include "files/ByteSink.h"
+#include "files/ByteSource.h"
 
 namespace quindle {
 

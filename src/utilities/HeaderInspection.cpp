@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "bmp/FileStream.h"
-#include "bmp/ReadChecked.h"
+#include "files/FileStream.h"
+#include "files/ReadChecked.h"
 
 namespace quindle {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bmp/BmpReader.h"
-#include "bmp/ByteSink.h"
+#include "files/ByteSink.h"
 #include "export/BrightenFile.h"
 #include "support/NoiseFiles.h"
 #include "support/TestFiles.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bmp/ByteSink.h"
-#include "bmp/FileStream.h"
+#include "files/ByteSink.h"
+#include "files/FileStream.h"
 #include "export/BrightenFile.h"
 #include "support/BmpBytes.h"
 #include "support/ChildProcess.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "bmp/FileStream.h"
+#include "files/FileStream.h"
 
 namespace quindle::testing {
 

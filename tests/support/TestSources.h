@@ -6,7 +6,7 @@
 #include <span>
 #include <system_error>
 
-#include "bmp/ByteSource.h"
+#include "files/ByteSource.h"
 
 namespace quindle::testing {
 

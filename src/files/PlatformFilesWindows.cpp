@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "bmp/PlatformFiles.h"
-#include "bmp/Temporaries.h"
+#include "files/PlatformFiles.h"
+#include "files/Temporaries.h"
 
 namespace quindle::platform {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "bmp/FileStream.h"
-#include "bmp/PlatformFiles.h"
+#include "files/FileStream.h"
+#include "files/PlatformFiles.h"
 
 namespace quindle {
 

@@ -1,4 +1,4 @@
-#include "bmp/ReadChecked.h"
+#include "files/ReadChecked.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "bmp/ByteSource.h"
+#include "files/ByteSource.h"
 
 #include <sys/stat.h>
 

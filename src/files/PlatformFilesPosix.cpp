@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "bmp/PlatformFiles.h"
-#include "bmp/Temporaries.h"
+#include "files/PlatformFiles.h"
+#include "files/Temporaries.h"
 
 namespace quindle::platform {
 namespace {

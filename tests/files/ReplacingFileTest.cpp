@@ -1,7 +1,7 @@
 // The replacing output file on its own: where its bytes land for every kind of
 // target, what it keeps of an existing target, and what an interrupted
 // process leaves behind.
-#include "bmp/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <system_error>
 
-#include "bmp/FileStream.h"
+#include "files/FileStream.h"
 
 namespace quindle::platform {
 

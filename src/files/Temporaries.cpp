@@ -1,4 +1,4 @@
-#include "bmp/Temporaries.h"
+#include "files/Temporaries.h"
 
 #include <array>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <random>
 #include <thread>
 
-#include "bmp/PlatformFiles.h"
-#include "bmp/ReplacingFile.h"
+#include "files/PlatformFiles.h"
+#include "files/ReplacingFile.h"
 
 namespace quindle {
 namespace {

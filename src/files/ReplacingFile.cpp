@@ -1,4 +1,4 @@
-#include "bmp/ReplacingFile.h"
+#include "files/ReplacingFile.h"
 
 #include <cerrno>
 #include <utility>
