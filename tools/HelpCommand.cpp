@@ -4,7 +4,7 @@
 
 #include "CommandSuggestion.h"
 #include "Commands.h"
-#include "TextEscaping.h"
+#include "jobs/TextEscaping.h"
 
 namespace quindle::tool {
 

@@ -10,12 +10,12 @@
 
 #include "Commands.h"
 #include "OptionValues.h"
-#include "HeaderDescription.h"
-#include "HeaderReport.h"
+#include "jobs/HeaderDescription.h"
+#include "jobs/HeaderReport.h"
 #include "Messages.h"
-#include "RefusalReason.h"
+#include "jobs/RefusalReason.h"
 #include "StandardDescriptors.h"
-#include "TextEscaping.h"
+#include "jobs/TextEscaping.h"
 #include "image/IntegerPower.h"
 #include "utilities/Resolution.h"
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "RefusalReason.h"
+#include "jobs/RefusalReason.h"
 
 namespace quindle::tool {
 

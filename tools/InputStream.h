@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "HeaderReport.h"
+#include "jobs/HeaderReport.h"
 #include "PeekedInput.h"
 
 namespace quindle::tool {

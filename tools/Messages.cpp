@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "ForeignFormat.h"
-#include "TextEscaping.h"
+#include "jobs/ForeignFormat.h"
+#include "jobs/TextEscaping.h"
 
 namespace quindle::tool {
 

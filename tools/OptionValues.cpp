@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "TextEscaping.h"
+#include "jobs/TextEscaping.h"
 
 namespace quindle::tool {
 

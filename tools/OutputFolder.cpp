@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "TextEscaping.h"
+#include "jobs/TextEscaping.h"
 
 namespace quindle::tool {
 

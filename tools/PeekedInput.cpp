@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "HeaderReport.h"
+#include "jobs/HeaderReport.h"
 
 namespace quindle::tool {
 

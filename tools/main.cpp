@@ -11,7 +11,7 @@
 #include "Commands.h"
 #include "Interruption.h"
 #include "StandardDescriptors.h"
-#include "TextEscaping.h"
+#include "jobs/TextEscaping.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool CheckCommandWord(const CLI::App& app, int argc, char** argv) {
     if (std::find(names.begin(), names.end(), word) != names.end()) return true;
     const std::string nearest = quindle::tool::NearestCommand(word, names);
     std::fprintf(stderr, "quindle-bmp: '%s' is not a command%s\n",
-                 quindle::tool::Shown(word).c_str(),
+                 quindle::Shown(word).c_str(),
                  nearest.empty() ? "" : ("; did you mean '" + nearest + "'?").c_str());
     std::fprintf(stderr, "Commands: brightness, info, scale, help. Run 'quindle-bmp help' for more.\n");
     return false;

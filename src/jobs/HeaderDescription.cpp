@@ -1,10 +1,10 @@
-#include "HeaderDescription.h"
+#include "jobs/HeaderDescription.h"
 
 #include <cstdio>
 
 #include "bmp/LittleEndian.h"
 
-namespace quindle::tool {
+namespace quindle {
 namespace {
 
 constexpr std::uint32_t kCoreHeaderSize = 12;
@@ -109,4 +109,4 @@ std::optional<CoreHeader> CoreHeaderOf(const HeaderReport& report) {
                     LoadLittleEndian16(header + 4), LoadLittleEndian16(header + 6)};
 }
 
-}  // namespace quindle::tool
+}  // namespace quindle

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "HeaderReport.h"
+#include "jobs/HeaderReport.h"
 
-namespace quindle::tool {
+namespace quindle {
 
 // The kind of info header, from its size: "40-byte", "V4", "V5", "OS/2 1.x",
 // "OS/2 2.x", ... ; `Long` adds the structure's name and size.
@@ -37,4 +37,4 @@ struct CoreHeader {
 };
 std::optional<CoreHeader> CoreHeaderOf(const HeaderReport& report);
 
-}  // namespace quindle::tool
+}  // namespace quindle

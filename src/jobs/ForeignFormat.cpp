@@ -1,4 +1,4 @@
-#include "ForeignFormat.h"
+#include "jobs/ForeignFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace quindle::tool {
+namespace quindle {
 namespace {
 
 struct Signature {
@@ -114,4 +114,4 @@ std::string ForeignExtensionFormat(const std::string& path) {
   return {};
 }
 
-}  // namespace quindle::tool
+}  // namespace quindle

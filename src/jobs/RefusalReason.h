@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "HeaderReport.h"
+#include "jobs/HeaderReport.h"
 
-namespace quindle::tool {
+namespace quindle {
 
 // The command that re-saves a file the reader refuses as an uncompressed,
 // bottom-up BMP with ImageMagick; "-" stands for standard input and output.
@@ -16,4 +16,4 @@ std::string ConversionCommand(const std::string& path);
 std::string LoadFailureReason(const HeaderReport& report, LoadStatus status,
                               const std::string& path);
 
-}  // namespace quindle::tool
+}  // namespace quindle

@@ -1,4 +1,4 @@
-#include "HeaderReport.h"
+#include "jobs/HeaderReport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include "files/ByteSource.h"
 #include "files/FileStream.h"
 
-namespace quindle::tool {
+namespace quindle {
 namespace {
 
 // Closes a descriptor when it goes out of scope.
@@ -88,4 +88,4 @@ HeaderReport InspectFile(const std::string& path) {
   return InspectBytes(std::move(bytes));
 }
 
-}  // namespace quindle::tool
+}  // namespace quindle

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace quindle::tool {
+namespace quindle {
 
 // The name of the image format (or other well-known kind of file) whose
 // signature the first bytes of a file carry, such as "PNG" or "JPEG"; empty
@@ -16,4 +16,4 @@ std::string ForeignFormatName(std::span<const std::uint8_t> firstBytes);
 // format's name, or empty.
 std::string ForeignExtensionFormat(const std::string& path);
 
-}  // namespace quindle::tool
+}  // namespace quindle

@@ -1,15 +1,15 @@
-#include "RefusalReason.h"
+#include "jobs/RefusalReason.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
-#include "ForeignFormat.h"
-#include "HeaderDescription.h"
-#include "TextEscaping.h"
+#include "jobs/ForeignFormat.h"
+#include "jobs/HeaderDescription.h"
+#include "jobs/TextEscaping.h"
 #include "bmp/BmpLayout.h"
 
-namespace quindle::tool {
+namespace quindle {
 namespace {
 
 constexpr std::uint32_t kCompressionJpeg = 4;
@@ -125,4 +125,4 @@ std::string LoadFailureReason(const HeaderReport& report, LoadStatus status,
   }
 }
 
-}  // namespace quindle::tool
+}  // namespace quindle

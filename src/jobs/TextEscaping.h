@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace quindle::tool {
+namespace quindle {
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points beyond U+10FFFF).
@@ -22,4 +22,4 @@ std::string JsonString(std::string_view text);
 // characters or bytes that are not UTF-8 use bash's $'...' form.
 std::string ShellWord(std::string_view text);
 
-}  // namespace quindle::tool
+}  // namespace quindle

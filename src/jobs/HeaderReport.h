@@ -9,7 +9,7 @@
 #include "bmp/BmpHeaders.h"
 #include "bmp/BmpReader.h"
 
-namespace quindle::tool {
+namespace quindle {
 
 // The file header, the longest info header (V5, 124 bytes) and the masks that
 // may follow a 40-byte one: all a description of the headers needs.
@@ -38,4 +38,4 @@ std::vector<std::uint8_t> ReadFirstBytes(int descriptor, std::error_code& readEr
 // Judges bytes that were already read.
 HeaderReport InspectBytes(std::vector<std::uint8_t> firstBytes);
 
-}  // namespace quindle::tool
+}  // namespace quindle

@@ -1,9 +1,9 @@
-#include "TextEscaping.h"
+#include "jobs/TextEscaping.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace quindle::tool {
+namespace quindle {
 namespace {
 
 // The length of the well-formed UTF-8 sequence that starts at `at`, or 0.
@@ -157,4 +157,4 @@ std::string ShellWord(std::string_view text) {
   return out + "'";
 }
 
-}  // namespace quindle::tool
+}  // namespace quindle
