@@ -138,11 +138,17 @@ struct OutputState {
 
 namespace {
 
-// Whether a rename would split the file's names, as replacing a hard-linked
-// file does.
-bool HasOtherNames(HANDLE file) {
+// How an existing file on disk takes the output: refused when it is marked
+// read-only (whoever the process runs as), written in place when it has other
+// names that replacing it would split from it.
+std::error_code ChooseDelivery(HANDLE file, Delivery& delivery) {
   BY_HANDLE_FILE_INFORMATION information{};
-  return ::GetFileInformationByHandle(file, &information) && information.nNumberOfLinks > 1;
+  if (!::GetFileInformationByHandle(file, &information)) return SystemError();
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return SystemError(ERROR_ACCESS_DENIED);
+  }
+  delivery = information.nNumberOfLinks > 1 ? Delivery::kInPlace : Delivery::kReplace;
+  return {};
 }
 
 // Whether another process holds the target open without delete sharing, so
@@ -267,8 +273,8 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
       state.delivery = Delivery::kDirect;
       stream = StreamOf(opened, _O_WRONLY | _O_BINARY, "wb");
       return stream ? std::error_code() : LastError();
-    } else {
-      state.delivery = HasOtherNames(opened.Get()) ? Delivery::kInPlace : Delivery::kReplace;
+    } else if (auto error = ChooseDelivery(opened.Get(), state.delivery)) {
+      return error;
     }
   }
   return CreateTemporary(state, stream);
