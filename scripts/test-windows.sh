@@ -54,11 +54,20 @@ done
 # A fresh, headless prefix: no display, no prompts for Mono or Gecko.
 export WINEPREFIX="${work}/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY
+# Wine cannot make symbolic links; the host finds this one made for it.
+mkdir -p "${work}/windows/links"
+cp examples/testcard-8.bmp "${work}/windows/links/named.bmp"
+ln -s named.bmp "${work}/windows/links/link.bmp"
+
 # No console input: CON and CONIN$ must behave the same wherever this runs.
 timeout 300 /usr/lib/wine/wine64 build/windows/src/host.exe "Z:${work}/windows" "${inputs[@]}" \
   < /dev/null | tr -d '\r' | tee "${work}/host.log"
 timeout 60 /usr/lib/wine/wineserver64 -w || true
 grep -q ' 0 failed$' "${work}/host.log"
+if [ ! -L "${work}/windows/links/link.bmp" ]; then
+  echo "windows: the symbolic link was replaced by a file" >&2
+  exit 1
+fi
 
 compared=0
 for expected in "${work}"/linux/*.bmp; do

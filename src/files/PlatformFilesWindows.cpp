@@ -151,6 +151,22 @@ std::error_code ChooseDelivery(HANDLE file, Delivery& delivery) {
   return {};
 }
 
+// The path the system reports for an open file, links resolved; empty when
+// it reports none (a volume without a drive letter, some network drives).
+std::wstring FinalPathOf(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);  // the size it needs, terminator included
+  }
+}
+
 // Whether another process holds the target open without delete sharing, so
 // that it can be neither renamed nor replaced (but may still be written).
 bool HeldAgainstDelete(const std::wstring& path) {
@@ -275,6 +291,10 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
       return stream ? std::error_code() : LastError();
     } else if (auto error = ChooseDelivery(opened.Get(), state.delivery)) {
       return error;
+    } else if (std::wstring found = FinalPathOf(opened.Get()); !found.empty()) {
+      // Replacing a symbolic link would put the output in the link's place
+      // and leave the file it names as it was: the file found is replaced.
+      state.target = std::move(found);
     }
   }
   return CreateTemporary(state, stream);

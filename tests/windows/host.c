@@ -375,6 +375,21 @@ static void CheckHeldTargets(BrightnessFunction brighten, const wchar_t* folder,
   Check(Entries(dir, 1) == 0, "no temporary left beside held targets");
 }
 
+/* A symbolic link the test script made (Wine cannot make one): the file it
+ * names takes the output; the script checks that the link stays a link. */
+static void CheckLink(BrightnessFunction brighten, const wchar_t* folder, const wchar_t* input,
+                      const wchar_t* expected) {
+  wchar_t dir[MAX_PATH];
+  wchar_t link[MAX_PATH];
+  wchar_t named[MAX_PATH];
+  Join(dir, folder, L"links");
+  Join(link, dir, L"link.bmp");
+  Join(named, dir, L"named.bmp");
+  Check(Exists(link) && brighten(input, link, 120, 100, 80) == 999 && SameContents(named, expected) &&
+            Entries(dir, 1) == 0,
+        "a target behind a symbolic link: the file it names replaced");
+}
+
 static void CheckPaths(BrightnessFunction brighten, const wchar_t* folder, const wchar_t* input,
                        const wchar_t* other, const wchar_t* expected) {
   CheckScripts(brighten, folder, input, expected);
@@ -383,6 +398,7 @@ static void CheckPaths(BrightnessFunction brighten, const wchar_t* folder, const
   CheckDeviceOutputs(brighten, folder, input);
   CheckDeviceInputs(brighten, folder);
   CheckHeldTargets(brighten, folder, input, other, expected);
+  CheckLink(brighten, folder, input, expected);
 }
 
 int wmain(int argc, wchar_t** argv) {
