@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,21 +13,15 @@
 
 #include "files/FileStream.h"
 #include "files/PlatformFiles.h"
+#include "files/SystemPathWindows.h"
 #include "files/Temporaries.h"
 #include "files/Wtf8.h"
 
-// Paths arrive as UTF-8 (WTF-8, files/Wtf8.h) and reach Windows as the UTF-16
-// names they came from, through the wide functions only: the ANSI code page
-// cannot hold most names, and its best-fit mapping could turn a character
-// into another one, even into a path separator.
+// Every path reaches Windows as the UTF-16 name it came from, through the
+// wide functions only (SystemPathWindows.h).
 
 namespace quindle::platform {
 namespace {
-
-constexpr std::wstring_view kVerbatimPrefix = L"\\\\?\\";
-constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
-// The longest temporary name beside a target, with room to spare.
-constexpr std::size_t kTemporaryNameRoom = 32;
 
 // An open Windows handle, closed when it goes out of scope.
 class Handle {
@@ -54,54 +47,8 @@ std::error_code SystemError(DWORD error = ::GetLastError()) {
           std::system_category()};
 }
 
-std::wstring WideOf(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-
 std::string Wtf8Of(const std::wstring& path) {
   return Wtf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), path.size()));
-}
-
-// A path in the form the wide file functions take.
-struct SystemPath {
-  std::wstring path;
-  bool reservedDevice = false;  // NUL, CON, COM1 and the like, in any folder
-};
-
-// Makes `path` absolute by the system's own rules, once: a relative path is
-// resolved against the current folder of this moment, and a reserved device
-// name becomes \\.\NAME whatever folder or extension it is given with. A path
-// that would pass MAX_PATH, or whose temporary would, is prefixed \\?\, so
-// that long paths work without the process opting in. Paths already in the
-// \\?\ or \\.\ form are the caller's choice and kept.
-std::error_code ToSystemPath(const char* path, SystemPath& result) {
-  const std::optional<std::u16string> utf16 = Utf16FromWtf8(path);
-  if (!utf16 || utf16->empty()) return std::make_error_code(std::errc::invalid_argument);
-  const std::wstring given = WideOf(*utf16);
-  if (given.starts_with(kVerbatimPrefix) || given.starts_with(kDevicePrefix)) {
-    result.path = given;
-    return {};
-  }
-  std::wstring full;
-  DWORD size = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-  for (;;) {
-    if (size == 0) return SystemError();
-    full.resize(size);
-    const DWORD length = ::GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
-    if (length == 0) return SystemError();
-    if (length < size) {
-      full.resize(length);
-      break;
-    }
-    size = length;  // the current folder changed between the calls
-  }
-  result.reservedDevice = full.starts_with(kDevicePrefix);
-  if (result.reservedDevice || full.size() + kTemporaryNameRoom < MAX_PATH) {
-    result.path = std::move(full);
-  } else if (full.starts_with(L"\\\\")) {
-    result.path = L"\\\\?\\UNC\\" + full.substr(2);
-  } else {
-    result.path = std::wstring(kVerbatimPrefix) + full;
-  }
-  return {};
 }
 
 // A C stream on an open handle, which it owns from then on.
@@ -341,9 +288,8 @@ std::error_code LastError() {
 
 void RemoveTemporaryEntry(int, const char* name) noexcept {
   try {
-    if (const std::optional<std::u16string> utf16 = Utf16FromWtf8(name)) {
-      ::DeleteFileW(WideOf(*utf16).c_str());
-    }
+    SystemPath path;
+    if (!ToSystemPath(name, path)) ::DeleteFileW(path.path.c_str());
   } catch (...) {
     // Out of memory: the temporary stays, as one too long for the table does.
   }
