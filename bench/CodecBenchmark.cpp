@@ -158,6 +158,7 @@ BENCHMARK(BM_NearestPlainScan)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrose
 
 int main(int argc, char** argv) {
   quindle::RegisterNearestSearches();
+  benchmark::AddCustomContext("palette_scan", quindle::Describe(quindle::FastestPaletteScan()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
