@@ -249,8 +249,8 @@ template <bool kVnni, std::size_t kVectors>
   }
 }
 
-// Two vectors of pixels per pass: with a third, their operands and keys no
-// longer fit the sixteen registers and the pass slows down (measured).
+// Two vectors of pixels per pass: three or four were no faster (measured),
+// the multiply-adds and minimums already fill the ports that run them.
 template <bool kVnni>
 [[gnu::target("avx2")]] void Scan256(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count,
                                      std::uint8_t* indices) {
