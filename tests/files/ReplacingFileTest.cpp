@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/FileErrors.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
@@ -395,9 +396,9 @@ TEST(LinkedTarget, NameTakenWhileWritingIsLeftToItsNewFile) {
   testing::WriteBytes(dir / "fresh.bmp", theirs);
 
   EXPECT_FALSE(existing.Commit());
-  EXPECT_EQ(existing.Error(), std::error_code(ESTALE, std::generic_category()));
+  EXPECT_EQ(existing.Error(), MakeErrorCode(OutputError::kReplacedMeanwhile));
   EXPECT_FALSE(fresh.Commit());
-  EXPECT_EQ(fresh.Error(), std::make_error_code(std::errc::file_exists));
+  EXPECT_EQ(fresh.Error(), MakeErrorCode(OutputError::kCreatedMeanwhile));
   EXPECT_EQ(testing::ReadBytes(dir / "existing.bmp"), theirs);
   EXPECT_EQ(testing::ReadBytes(dir / "fresh.bmp"), theirs);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"existing.bmp", "fresh.bmp"}));
