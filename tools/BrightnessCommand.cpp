@@ -162,6 +162,8 @@ int RunSingleWithPreview(const Job& job, const Options& options) {
                      .c_str());
     return 1;
   }
+  // The preview's save may rewrite a target in place: a signal waits for it.
+  hold.Acquire();
   if (const std::error_code error = WritePreview(before, after, options.preview)) {
     std::fprintf(stderr, "%s\n",
                  FileMessage(OutputName(options.preview), "cannot write: " + error.message()).c_str());
@@ -265,8 +267,11 @@ int Run(const CLI::App& command, const Options& options) {
     }
     const Job job{options.files.front(), options.output};
     if (!options.preview.empty()) {
-      if (job.input == "-" || job.output == "-") {
-        return UsageError(command, "--preview needs an input file and -o FILE, not -");
+      if (job.input == "-" || job.output == "-" || options.preview == "-") {
+        return UsageError(command, "--preview needs an input file, -o FILE and a preview file, not -");
+      }
+      if (const std::string problem = StandardStreamProblem({}, options.preview); !problem.empty()) {
+        return UsageError(command, "--preview: " + problem);
       }
       if (SameFile(options.preview, job.input) || SameFile(options.preview, job.output)) {
         return UsageError(command, "--preview must name a file other than the input and the output");
