@@ -52,7 +52,6 @@ void OnStopSignal(int signal) {
   const int savedErrno = errno;
   int none = 0;
   stopSignal.compare_exchange_strong(none, signal);
-  RemoveTemporariesInFlight();
   Wake();
   errno = savedErrno;
 }
@@ -84,11 +83,13 @@ void Drain() noexcept {
   }
 }
 
+// Temporaries go only once the outputs being put in place are finished: one
+// removed under a rename would turn a file that was about to be replaced
+// into a failure.
 [[noreturn]] void EndInterrupted(int signal, const std::function<void(int)>& onInterrupted) {
   WaitForCommits();
-  onInterrupted(signal);
-  // A worker may have created a temporary after the handler ran.
   RemoveTemporariesInFlight();
+  onInterrupted(signal);
   _exit(128 + signal);
 }
 
@@ -118,8 +119,8 @@ int RunInterruptible(const std::function<int()>& work,
   });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   for (;;) {
-    // A signal wins over finished work: its handler may have removed a
-    // temporary that the work then failed to rename.
+    // A signal wins over finished work, so that a stop always ends with the
+    // signal's status.
     if (const int signal = stopSignal.load(); signal != 0) {
       worker.detach();
       EndInterrupted(signal, onInterrupted);

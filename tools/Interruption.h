@@ -7,8 +7,8 @@ namespace quindle::tool {
 // Runs `work` on a thread of its own while the calling thread waits for it to
 // finish or for SIGINT, SIGTERM or SIGHUP, and returns its status.
 //
-// On such a signal every temporary file still in flight is removed at once,
-// outputs being put in place under a CommitHold are finished, `onInterrupted`
+// On such a signal, outputs being put in place under a CommitHold are
+// finished, every temporary file still in flight is removed, `onInterrupted`
 // prints what was done, and the process ends with status 128 + the signal's
 // number (129, 130, 143) without waiting for the rest of the work. A target is
 // then either as it was or completely replaced, also one rewritten in place.

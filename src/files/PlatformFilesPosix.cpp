@@ -175,8 +175,8 @@ bool NamesADescriptor(std::string path) {
     if (folder == nullptr) return false;
     const std::string resolved(folder);
     std::free(folder);
-    if (resolved.starts_with("/proc/") && resolved.ends_with("/fd") &&
-        resolved.find('/', 6) == resolved.size() - 3) {
+    // /proc/PID/fd, and /proc/PID/task/TID/fd of a thread.
+    if (resolved.starts_with("/proc/") && resolved.ends_with("/fd")) {
       return true;
     }
     char next[PATH_MAX];
