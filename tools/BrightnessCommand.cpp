@@ -289,6 +289,10 @@ int Run(const CLI::App& command, const Options& options) {
   if (readsStandardInput) {
     return UsageError(command, "standard input (-) is one input and needs -o OUT");
   }
+  if (options.outputDir == "-") {
+    return UsageError(command, "--output-dir takes a folder; - (standard output) takes one result "
+                               "with -o -");
+  }
   if (!options.preview.empty()) return UsageError(command, "--preview takes a single input with -o OUT");
   const std::vector<std::string> inputs = DistinctInputs(options.files);
   if (options.inPlace) {

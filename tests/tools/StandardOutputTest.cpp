@@ -64,12 +64,17 @@ TEST(StandardOutput, ATerminalIsRefusedAsAnOutputByAnyName) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 
+// "-" is a standard stream wherever it is taken, and refused where a stream
+// cannot go, never a file or folder named "-".
 TEST(StandardOutput, DashMeansStandardStreamsOrIsRefused) {
   testing::TempDir dir;
-  const ToolRun run = RunTool({"brightness", Card24(), "-o", dir / "out.bmp", "--preview", "-"},
-                              {.workingDirectory = dir.Path()});
-  EXPECT_EQ(run.status, 2) << run.err;
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"brightness", Card24(), "-o", "out.bmp", "--preview", "-"},
+           {"brightness", "--output-dir", "-", Card24()}}) {
+    const ToolRun run = RunTool(args, {.workingDirectory = dir.Path()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << ::testing::PrintToString(args);
+  }
 }
 
 // A mistyped option is named, not reported as the files it hid.
