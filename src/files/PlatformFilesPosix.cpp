@@ -397,8 +397,9 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
   }
 
   // A rename keeps the target's identity only when the name is its only one,
-  // the folder takes a new file and the process may give that file the
-  // target's owner; otherwise the output is staged in an unnamed file, in the
+  // the folder takes a new file, the process may give that file the target's
+  // owner and no process holds the target as a descriptor it was named by;
+  // otherwise the output is staged in an unnamed file, in the
   // target's folder where possible, and copied in at commit.
   Descriptor temporary;
   if (!NamesADescriptor(state.path) && LocateTarget(state, target)) {
