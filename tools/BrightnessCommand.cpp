@@ -27,6 +27,7 @@
 #include "StandardDescriptors.h"
 #include "StreamBrightness.h"
 #include "export/BrightenFile.h"
+#include "files/FileErrors.h"
 
 namespace quindle::tool {
 namespace {
@@ -100,6 +101,10 @@ std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold
                                            options.green, options.blue, beforeCommit);
   }
   WarnOfRows(job, outcome, warn);
+  // A spool that could not be written is no fault of the input.
+  if (IsTemporaryFailure(outcome.openError)) {
+    return FileMessage(InputName(job.input), outcome.openError.message());
+  }
   if (outcome.load != LoadStatus::Loaded) {
     return FileMessage(InputName(job.input), input.FailureReason(outcome.load, outcome.openError));
   }

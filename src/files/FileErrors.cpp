@@ -70,4 +70,6 @@ std::error_code TemporaryFailed(std::error_code cause) {
   return {cause.value(), temporaryCategory};
 }
 
+bool IsTemporaryFailure(std::error_code error) { return error.category() == temporaryCategory; }
+
 }  // namespace quindle

@@ -21,5 +21,6 @@ bool IsPartlyRewritten(std::error_code error);
 // The system's reason `cause` for a failure of an unnamed temporary file (a
 // spool), with the folder it is made in named in the message.
 std::error_code TemporaryFailed(std::error_code cause);
+bool IsTemporaryFailure(std::error_code error);
 
 }  // namespace quindle

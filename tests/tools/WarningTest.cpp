@@ -98,10 +98,8 @@ TEST(Warnings, TheSpoolHonoursTmpdirAndSaysWhyItFailed) {
   unsetenv("TMPDIR");
 
   EXPECT_EQ(failed.status, 1);
-  EXPECT_NE(failed.err.find("cannot write a temporary file in " + missing.string() +
-                            ": No such file or directory"),
-            std::string::npos)
-      << failed.err;
+  EXPECT_EQ(failed.err, "quindle-bmp: standard input: cannot write a temporary file in " +
+                            missing.string() + ": No such file or directory\n");
   EXPECT_EQ(spooled.status, 0) << spooled.err;
   EXPECT_EQ(testing::ReadBytes(dir / "out.bmp").size(), bytes.size());
 }
