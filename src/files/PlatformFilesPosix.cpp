@@ -299,17 +299,6 @@ std::error_code CopyIntoTarget(OutputState& state, int from) {
   return error ? PartlyRewritten(error) : error;
 }
 
-// Copies the finished temporary into the target and removes it: for a target
-// that may not be renamed over (a bind mount).
-std::error_code CopyTemporaryIntoTarget(OutputState& state) {
-  Descriptor temporary(::openat(state.folder.Get(), state.temporary.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!temporary) return LastError();
-  const std::error_code error = CopyIntoTarget(state, temporary.Get());
-  RemoveTemporary(state);
-  return error;
-}
-
 std::error_code CloseStream(FileStream stream) {
   errno = 0;
   return std::fclose(stream.release()) == 0 ? std::error_code() : LastError();
@@ -355,12 +344,18 @@ std::error_code RenameOverTarget(OutputState& state, FileStream stream) {
   // Linked meanwhile: a rename would split the names.
   if (target.st_nlink > 1) return CopyIntoTarget(state, ::fileno(stream.get()));
   if (auto error = GiveIdentity(::fileno(stream.get()), target)) return error;
+  // Kept to read the output back should the rename be refused.
+  const Descriptor staged(::dup(::fileno(stream.get())));
+  if (!staged) return LastError();
   if (auto error = CloseStream(std::move(stream))) return error;
   if (::renameat(state.folder.Get(), state.temporary.c_str(), state.folder.Get(),
                  state.name.c_str()) != 0) {
+    if (errno != EBUSY) return LastError();
     // A mount point (a file bind-mounted over the name) cannot be renamed
     // over, but can be written into as ">" would.
-    return errno == EBUSY ? CopyTemporaryIntoTarget(state) : LastError();
+    const std::error_code error = CopyIntoTarget(state, staged.Get());
+    RemoveTemporary(state);
+    return error;
   }
   ForgetTemporary(state);
   return {};
