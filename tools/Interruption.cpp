@@ -83,13 +83,14 @@ void Drain() noexcept {
   }
 }
 
-// Temporaries go only once the outputs being put in place are finished: one
-// removed under a rename would turn a file that was about to be replaced
-// into a failure.
+// Temporaries go only once the outputs being put in place are finished (one
+// removed under a rename would turn a file about to be replaced into a
+// failure), and right before the end, so that a worker still writing has no
+// time to create another.
 [[noreturn]] void EndInterrupted(int signal, const std::function<void(int)>& onInterrupted) {
   WaitForCommits();
-  RemoveTemporariesInFlight();
   onInterrupted(signal);
+  RemoveTemporariesInFlight();
   _exit(128 + signal);
 }
 
