@@ -13,6 +13,21 @@ install(TARGETS QuindleBMPBrightnessRGB EXPORT ${quindle_package}Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS quindle-bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installed straight into /usr/local, the library is found by programs only
+# once the dynamic linker's cache is renewed, as a package's trigger does; a
+# staged install (DESTDIR) or another prefix is left to its owner.
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "" AND CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")
+    find_program(QUINDLE_LDCONFIG ldconfig PATHS /sbin /usr/sbin)
+    if(QUINDLE_LDCONFIG)
+      message(STATUS "Renewing the dynamic linker's cache: ${QUINDLE_LDCONFIG}")
+      execute_process(COMMAND ${QUINDLE_LDCONFIG} RESULT_VARIABLE quindle_ldconfig_result)
+      if(NOT quindle_ldconfig_result EQUAL 0)
+        message(WARNING "ldconfig failed; run it as root before using the library")
+      endif()
+    endif()
+  endif()
+]])
 install(EXPORT ${quindle_package}Targets
   NAMESPACE ${quindle_package}::
   DESTINATION ${quindle_cmake_dir})
@@ -50,8 +65,10 @@ install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/l
 # files are made when the project is configured, so installing needs nothing
 # built beyond the library and the tool.
 find_program(GZIP gzip)
+# The page names the version itself, so that it reads right from the sources;
+# the documentation tests hold it to the project's version.
 set(quindle_man ${PROJECT_BINARY_DIR}/quindle-bmp.1)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/quindle-bmp.1 ${quindle_man} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quindle-bmp.1 ${quindle_man} COPYONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/packaging/changelog)
 if(GZIP)

@@ -37,6 +37,15 @@ extern "C" {
  * no regular file is created or changed (a FIFO or a device as output may
  * have received part of the image when reading the input failed midway).
  * outputPath may name the input file.
+ *
+ * A regular output is written beside the target and renamed over it. Where a
+ * rename would not do (a target with other hard links, bind-mounted, owned by
+ * another user, in a folder the caller may not write, or reached through
+ * /dev/stdout or /dev/fd/N), the complete output is copied into the target in
+ * place: its space is reserved first, so a full disk gives 1 with the target
+ * unchanged, but an I/O error during that copy, or the end of the host process
+ * during it (a signal the host does not handle), leaves the target partly
+ * rewritten. A host that must never see that blocks its signals for the call.
  */
 QUINDLE_BMP_API int32_t BMPBrightnessRGB(const char16_t* inputPath, const char16_t* outputPath,
                                          int32_t redPercent, int32_t greenPercent,

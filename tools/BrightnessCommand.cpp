@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -22,9 +23,11 @@
 #include "Preview.h"
 #include "Progress.h"
 #include "jobs/RefusalReason.h"
+#include "jobs/RowsWarning.h"
 #include "StandardDescriptors.h"
 #include "StreamBrightness.h"
 #include "export/BrightenFile.h"
+#include "files/FileErrors.h"
 
 namespace quindle::tool {
 namespace {
@@ -50,18 +53,30 @@ struct Job {
   std::string output;
 };
 
+using Warn = std::function<void(const std::string& line)>;
+
+// Tells of an input that held less than it declares.
+void WarnOfRows(const Job& job, const BrightnessOutcome& outcome, const Warn& warn) {
+  if (const std::string warning = RowsWarning(outcome.rows); !warning.empty()) {
+    warn(FileMessage(InputName(job.input), warning));
+  }
+}
+
 // The one file-to-file case the exported function handles; pipes, devices and
-// standard streams are read once through a stream. Empty on success, else the
-// message line.
-std::string BrightenOne(const Job& job, const Options& options) {
+// standard streams are read once through a stream. `hold` is taken just before
+// the output takes its place. Empty on success, else the message line.
+std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold,
+                        const Warn& warn) {
+  const auto beforeCommit = [&hold] { hold.Acquire(); };
   if (job.input != "-" && job.output != "-" && CanReadTwice(job.input)) {
     BrightnessOutcome outcome;
     try {
       outcome = BrightenFile(job.input.c_str(), job.output.c_str(), options.red, options.green,
-                             options.blue);
+                             options.blue, beforeCommit);
     } catch (const std::bad_alloc&) {
       outcome.load = LoadStatus::OutOfMemory;
     }
+    WarnOfRows(job, outcome, warn);
     if (outcome.load != LoadStatus::Loaded) {
       HeaderReport report = InspectFile(job.input);
       // The system's reason comes with a failure to open and with a read error.
@@ -83,10 +98,15 @@ std::string BrightenOne(const Job& job, const Options& options) {
     outcome = job.output == "-"
                   ? BrightenStream(input.Stream(), stdout, options.red, options.green, options.blue)
                   : BrightenStreamIntoFile(input.Stream(), job.output.c_str(), options.red,
-                                           options.green, options.blue);
+                                           options.green, options.blue, beforeCommit);
+  }
+  WarnOfRows(job, outcome, warn);
+  // A spool that could not be written is no fault of the input.
+  if (IsTemporaryFailure(outcome.openError)) {
+    return FileMessage(InputName(job.input), outcome.openError.message());
   }
   if (outcome.load != LoadStatus::Loaded) {
-    return FileMessage(InputName(job.input), input.FailureReason(outcome.load));
+    return FileMessage(InputName(job.input), input.FailureReason(outcome.load, outcome.openError));
   }
   if (outcome.saveError) {
     return FileMessage(OutputName(job.output), "cannot write: " + outcome.saveError.message());
@@ -105,8 +125,11 @@ int RunBatch(const std::vector<Job>& jobs, const Options& options) {
       // A signal stops the batch between files.
       for (std::size_t i = next++; i < jobs.size() && StopSignal() == 0; i = next++) {
         std::string failure;
+        // Held from just before the output takes its place until it is counted.
+        CommitHold hold;
         try {
-          failure = BrightenOne(jobs[i], options);
+          failure = BrightenOne(jobs[i], options, hold,
+                                [&progress](const std::string& line) { progress.Message(line); });
         } catch (const std::exception& error) {
           failure = FileMessage(InputName(jobs[i].input), error.what());
         }
@@ -124,10 +147,15 @@ int RunBatch(const std::vector<Job>& jobs, const Options& options) {
   return RunInterruptible(work, [&](int signal) { progress.Interrupted(signal); });
 }
 
+void WarnOnStandardError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
 int RunSingleWithPreview(const Job& job, const Options& options) {
   BitmapImage before;
   const bool loaded = Load(before, job.input.c_str());
-  if (const std::string failure = BrightenOne(job, options); !failure.empty()) {
+  CommitHold hold;
+  const std::string failure = BrightenOne(job, options, hold, WarnOnStandardError);
+  hold.Release();
+  if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
@@ -139,6 +167,8 @@ int RunSingleWithPreview(const Job& job, const Options& options) {
                      .c_str());
     return 1;
   }
+  // The preview's save may rewrite a target in place: a signal waits for it.
+  hold.Acquire();
   if (const std::error_code error = WritePreview(before, after, options.preview)) {
     std::fprintf(stderr, "%s\n",
                  FileMessage(OutputName(options.preview), "cannot write: " + error.message()).c_str());
@@ -152,7 +182,8 @@ int RunSingle(const Job& job, const Options& options) {
   if (!options.preview.empty()) WarnIfForeignExtension(options.preview);
   const auto work = [&] {
     if (!options.preview.empty()) return RunSingleWithPreview(job, options);
-    const std::string failure = BrightenOne(job, options);
+    CommitHold hold;
+    const std::string failure = BrightenOne(job, options, hold, WarnOnStandardError);
     if (failure.empty()) return 0;
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
@@ -203,11 +234,14 @@ int RunIntoFolder(const CLI::App& command, const std::vector<std::string>& input
                                      OutputName(options.outputDir));
     }
     const std::string output = (std::filesystem::path(options.outputDir) / name).string();
+    // Through any name or link, its own input included: only --in-place
+    // replaces inputs.
     if (const auto identity = IdentityOf(output)) {
       const auto other = inputIdentities.find(*identity);
-      if (other != inputIdentities.end() && IdentityOf(input) != identity) {
+      if (other != inputIdentities.end()) {
         return UsageError(command, "the result of " + InputName(input) + " would replace the input " +
-                                       InputName(other->second));
+                                       InputName(other->second) +
+                                       "; to replace the inputs, use --in-place");
       }
     }
     jobs.push_back({input, output});
@@ -238,8 +272,11 @@ int Run(const CLI::App& command, const Options& options) {
     }
     const Job job{options.files.front(), options.output};
     if (!options.preview.empty()) {
-      if (job.input == "-" || job.output == "-") {
-        return UsageError(command, "--preview needs an input file and -o FILE, not -");
+      if (job.input == "-" || job.output == "-" || options.preview == "-") {
+        return UsageError(command, "--preview needs an input file, -o FILE and a preview file, not -");
+      }
+      if (const std::string problem = StandardStreamProblem({}, options.preview); !problem.empty()) {
+        return UsageError(command, "--preview: " + problem);
       }
       if (SameFile(options.preview, job.input) || SameFile(options.preview, job.output)) {
         return UsageError(command, "--preview must name a file other than the input and the output");
@@ -256,6 +293,10 @@ int Run(const CLI::App& command, const Options& options) {
   }
   if (readsStandardInput) {
     return UsageError(command, "standard input (-) is one input and needs -o OUT");
+  }
+  if (options.outputDir == "-") {
+    return UsageError(command, "--output-dir takes a folder; - (standard output) takes one result "
+                               "with -o -");
   }
   if (!options.preview.empty()) return UsageError(command, "--preview takes a single input with -o OUT");
   const std::vector<std::string> inputs = DistinctInputs(options.files);

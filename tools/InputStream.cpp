@@ -40,10 +40,10 @@ InputStream::~InputStream() {
   if (owned_) close(descriptor_);
 }
 
-std::string InputStream::FailureReason(LoadStatus status) const {
+std::string InputStream::FailureReason(LoadStatus status, std::error_code readError) const {
   if (!peeked_) return LoadFailureReason(openFailure_, LoadStatus::CannotOpen, path_);
   HeaderReport report = InspectBytes(peeked_->FirstBytes());
-  report.readError = peeked_->ReadError();
+  report.readError = readError ? readError : peeked_->ReadError();
   return LoadFailureReason(report, status, path_);
 }
 

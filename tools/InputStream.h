@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "jobs/HeaderReport.h"
 #include "PeekedInput.h"
@@ -28,7 +29,9 @@ class InputStream {
 
   // Why the load ended with `status`: the reason for not opening, or what the
   // first bytes say.
-  std::string FailureReason(LoadStatus status) const;
+  // `readError`, when set, is the reason the job met while reading (a spool
+  // that could not be written).
+  std::string FailureReason(LoadStatus status, std::error_code readError = {}) const;
 
  private:
   std::string path_;

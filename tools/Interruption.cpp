@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <exception>
 #include <system_error>
@@ -19,7 +21,22 @@ namespace {
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores into it");
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 std::atomic<int> stopSignal{0};
+
+// The commits in progress, and whether the process is ending.
+std::mutex commitMutex;
+std::condition_variable commitsChanged;
+int commitsHeld = 0;
+bool ending = false;
+
+// Lets no further commit begin and waits for those in progress.
+void WaitForCommits() {
+  std::unique_lock lock(commitMutex);
+  ending = true;
+  commitsChanged.wait(lock, [] { return commitsHeld == 0; });
+}
 // The self-pipe: the handler and the finished work each write a byte to wake
 // the waiting thread.
 int wakeRead = -1;
@@ -35,7 +52,6 @@ void OnStopSignal(int signal) {
   const int savedErrno = errno;
   int none = 0;
   stopSignal.compare_exchange_strong(none, signal);
-  RemoveTemporariesInFlight();
   Wake();
   errno = savedErrno;
 }
@@ -52,7 +68,7 @@ void InstallHandlers() {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : kStopSignals) {
     // A signal ignored on entry (a background job of a script, nohup) stays
     // ignored, as the shell meant it.
     struct sigaction current = {};
@@ -67,9 +83,13 @@ void Drain() noexcept {
   }
 }
 
+// Temporaries go only once the outputs being put in place are finished (one
+// removed under a rename would turn a file about to be replaced into a
+// failure), and right before the end, so that a worker still writing has no
+// time to create another.
 [[noreturn]] void EndInterrupted(int signal, const std::function<void(int)>& onInterrupted) {
+  WaitForCommits();
   onInterrupted(signal);
-  // A worker may have created a temporary after the handler ran.
   RemoveTemporariesInFlight();
   _exit(128 + signal);
 }
@@ -83,8 +103,7 @@ int RunInterruptible(const std::function<int()>& work,
   // runs on this thread, which only waits.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
+  for (const int signal : kStopSignals) sigaddset(&stopSignals, signal);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
   std::atomic<bool> finished{false};
@@ -101,8 +120,8 @@ int RunInterruptible(const std::function<int()>& work,
   });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   for (;;) {
-    // A signal wins over finished work: its handler may have removed a
-    // temporary that the work then failed to rename.
+    // A signal wins over finished work, so that a stop always ends with the
+    // signal's status.
     if (const int signal = stopSignal.load(); signal != 0) {
       worker.detach();
       EndInterrupted(signal, onInterrupted);
@@ -117,6 +136,24 @@ int RunInterruptible(const std::function<int()>& work,
   return status;
 }
 
+void CommitHold::Acquire() {
+  if (held_) return;
+  std::unique_lock lock(commitMutex);
+  commitsChanged.wait(lock, [] { return !ending; });
+  ++commitsHeld;
+  held_ = true;
+}
+
+void CommitHold::Release() noexcept {
+  if (!held_) return;
+  {
+    const std::lock_guard lock(commitMutex);
+    --commitsHeld;
+  }
+  held_ = false;
+  commitsChanged.notify_all();
+}
+
 int StopSignal() noexcept { return stopSignal.load(); }
 
 const char* SignalName(int signal) noexcept {
@@ -125,6 +162,8 @@ const char* SignalName(int signal) noexcept {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
     default:
       return "a signal";
   }

@@ -110,6 +110,9 @@ int Scale(const Options& options) {
                      .c_str());
     return 1;
   }
+  // A save may rewrite a target in place: a signal waits for it.
+  CommitHold hold;
+  if (options.output != "-") hold.Acquire();
   if (const std::string failure = WriteOutput(image, options.output); !failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;

@@ -1,9 +1,11 @@
 #include "StandardDescriptors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace quindle::tool {
 namespace {
@@ -20,6 +22,18 @@ bool OpenIfClosed(int descriptor) {
     close(opened);
   }
   return true;
+}
+
+// Whether a named output is a terminal (/dev/tty, /dev/stdout on one): an
+// image written there would fill the screen with binary.
+bool NamesATerminal(const std::string& path) {
+  struct stat status {};
+  if (path.empty() || stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool terminal = isatty(descriptor) != 0;
+  close(descriptor);
+  return terminal;
 }
 
 }  // namespace
@@ -42,6 +56,9 @@ std::string StandardStreamProblem(const std::string& input, const std::string& o
   if (output == "-" && isatty(STDOUT_FILENO) != 0) {
     return "standard output is a terminal; redirect it to a file or a pipe, or name a file "
            "instead of -";
+  }
+  if (output != "-" && NamesATerminal(output)) {
+    return "the output is a terminal; redirect it to a file or a pipe, or name a file";
   }
   return {};
 }

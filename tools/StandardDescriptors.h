@@ -22,7 +22,8 @@ const ClosedStandardDescriptors& StandardDescriptorsAtStart() noexcept;
 
 // Why an image cannot be read from standard input or written to standard
 // output (closed at start, or a terminal) when the input or the output is
-// "-"; empty when nothing stands in the way.
+// "-", or written to an output named as a terminal (/dev/tty); empty when
+// nothing stands in the way.
 std::string StandardStreamProblem(const std::string& input, const std::string& output);
 
 }  // namespace quindle::tool

@@ -22,9 +22,10 @@ BrightnessOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32
 
 BrightnessOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
                                          std::int32_t redPercent, std::int32_t greenPercent,
-                                         std::int32_t bluePercent) {
+                                         std::int32_t bluePercent,
+                                         const std::function<void()>& beforeCommit) {
   FileSource source(input);
-  return BrightenIntoFile(source, outputPath, redPercent, greenPercent, bluePercent);
+  return BrightenIntoFile(source, outputPath, redPercent, greenPercent, bluePercent, beforeCommit);
 }
 
 }  // namespace quindle::tool

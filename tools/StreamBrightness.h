@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "export/BrightenFile.h"
 
@@ -13,9 +14,11 @@ namespace quindle::tool {
 // Into another stream, written in order (a pipe too), flushed at the end:
 BrightnessOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32_t redPercent,
                                  std::int32_t greenPercent, std::int32_t bluePercent);
-// Into a file, which is replaced only once completely written:
+// Into a file, which is replaced only once completely written; `beforeCommit`
+// as for BrightenFile:
 BrightnessOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
                                          std::int32_t redPercent, std::int32_t greenPercent,
-                                         std::int32_t bluePercent);
+                                         std::int32_t bluePercent,
+                                         const std::function<void()>& beforeCommit);
 
 }  // namespace quindle::tool

@@ -2,7 +2,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <exception>
 #include <string>
 #include <vector>
@@ -39,11 +41,35 @@ std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
   std::string command = app->get_name();
   for (const CLI::App* sub : app->get_subcommands()) command += " " + sub->get_name();
   const bool noCommand = command == app->get_name() && error.get_name() == "RequiredError";
-  return command + ": " +
-         (noCommand ? std::string("a command is required: brightness, info, scale or help")
-                    : std::string(error.what())) + "\nRun 'quindle-bmp help" +
+  std::string text = noCommand ? std::string("a command is required: brightness, info, scale or help")
+                               : std::string(error.what());
+  // A missing argument is checked before unknown options: a mistyped option
+  // would otherwise be reported as the files it hid.
+  if (error.get_name() == "RequiredError") {
+    std::vector<std::string> unknown;
+    for (const std::string& argument : app->remaining(true)) {
+      if (argument.size() > 1 && argument.starts_with("-")) unknown.push_back(quindle::Shown(argument));
+    }
+    if (!unknown.empty()) text = CLI::ExtrasError(unknown).what();
+  }
+  return command + ": " + text + "\nRun 'quindle-bmp help" +
          (command == app->get_name() ? "" : command.substr(app->get_name().size())) +
          "' for more information.\n";
+}
+
+// What a command printed must have reached standard output: a write error, or
+// a standard output that was closed at start (then /dev/null) for a command
+// that prints, turns success into 1 with a message.
+int FinishStandardOutput(int status, bool printed) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  const bool closed = printed && quindle::tool::StandardDescriptorsAtStart().output;
+  if (status != 0 || (flushed && !closed)) return status;
+  const std::string reason =
+      flushed ? std::string("it was closed")
+              : std::error_code(errno != 0 ? errno : EIO, std::generic_category()).message();
+  std::fprintf(stderr, "quindle-bmp: cannot write standard output: %s\n", reason.c_str());
+  return 1;
 }
 
 }  // namespace
@@ -72,10 +98,11 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
-    return status == 0 ? 0 : 2;
+    // Help and the version went to standard output.
+    return status == 0 ? FinishStandardOutput(0, true) : 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quindle-bmp: %s\n", error.what());
     return 1;
   }
-  return exitStatus;
+  return FinishStandardOutput(exitStatus, app.got_subcommand("help") || app.got_subcommand("info"));
 }

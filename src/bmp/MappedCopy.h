@@ -17,6 +17,7 @@
 #include "bmp/PixelCodec.h"
 #include "bmp/RowReader.h"
 #include "bmp/RowWriter.h"
+#include "bmp/RowsReport.h"
 
 namespace quindle {
 
@@ -36,6 +37,9 @@ class MappedCopy {
   template <typename Map>
   bool WriteMapped(ByteSink& sink, const Map& map);
 
+  // What the file held of its rows, once WriteMapped has read them.
+  const RowsReport& Report() const { return report_; }
+
  private:
   template <typename Map>
   class RowMapper;
@@ -48,6 +52,7 @@ class MappedCopy {
   FileHeader file_;
   InfoHeader info_;
   ColourArea area_;
+  RowsReport report_;
 };
 
 // Maps the rows in place: each span of pixels is decoded, mapped and encoded
@@ -127,8 +132,18 @@ bool MappedCopy::WriteMapped(ByteSink& sink, const Map& map) {
   const PixelCodec codec(depth, area_.palette, area_.masks);
   // Held on the heap: its span of pixels is too large for every stack.
   const auto mapper = std::make_unique<RowMapper<Map>>(plan, codec, sink, map);
+  const std::uint64_t rowsStart = source_.Consumed();
   ReadRows(source_, plan, *mapper);
-  return mapper->Written() && !source_.Error();
+  if (!mapper->Written() || source_.Error()) return false;
+  // Every row was read or found missing: what was read tells how many were there.
+  const auto stride = static_cast<std::uint64_t>(plan.stride);
+  const auto height = static_cast<std::uint64_t>(plan.height);
+  report_.rowsDeclared = plan.height;
+  report_.rowsPresent =
+      static_cast<std::int64_t>(std::min((source_.Consumed() - rowsStart) / stride, height));
+  report_.bytesDeclared = rowsStart + stride * height;
+  report_.bytesPresent = source_.Consumed();
+  return true;
 }
 
 }  // namespace quindle

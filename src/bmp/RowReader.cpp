@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "bmp/BmpLayout.h"
+#include "files/FileErrors.h"
 #include "files/FileStream.h"
+#include "files/UnnamedTemporary.h"
 #include "bmp/LittleEndian.h"
 
 namespace quindle {
@@ -85,8 +87,8 @@ class RowSpool {
   // False, with the source failed, when no temporary file can be made.
   bool Open(ByteSource& source) {
     errno = 0;
-    file_.reset(std::tmpfile());
-    if (!file_) source.Fail(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+    file_ = OpenUnnamedTemporary();
+    if (!file_) source.Fail(TemporaryFailed({errno != 0 ? errno : EIO, std::generic_category()}));
     return file_ != nullptr;
   }
 
@@ -99,11 +101,17 @@ class RowSpool {
       const std::size_t got = source.Read(scratch.data(), piece);
       errno = 0;
       if (std::fwrite(scratch.data(), 1, got, file_.get()) != got) {
-        source.Fail(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+        source.Fail(TemporaryFailed({errno != 0 ? errno : EIO, std::generic_category()}));
         return false;
       }
       if (got < piece) return false;
       bytes -= static_cast<std::int64_t>(got);
+    }
+    // rewind would clear the error of a buffer that fails to reach the disk.
+    errno = 0;
+    if (std::fflush(file_.get()) != 0) {
+      source.Fail(TemporaryFailed({errno != 0 ? errno : EIO, std::generic_category()}));
+      return false;
     }
     std::rewind(file_.get());
     copy_.emplace(file_.get());

@@ -53,6 +53,7 @@ BrightnessOutcome BrightenStream(ByteSource& input, ByteSink& output, std::int32
     MappedCopy copy(input);
     if (StartCopy(copy, input, outcome)) {
       WriteBrightened(copy, input, output, {redPercent, greenPercent, bluePercent}, outcome);
+      outcome.rows = copy.Report();
     }
   } catch (const std::bad_alloc&) {
     outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
@@ -74,9 +75,10 @@ BrightnessOutcome BrightenIntoFile(ByteSource& input, const char* outputPath,
       return outcome;
     }
     FileSink sink(output.Stream());
-    if (!WriteBrightened(copy, input, sink, {redPercent, greenPercent, bluePercent}, outcome)) {
-      return outcome;
-    }
+    const bool written =
+        WriteBrightened(copy, input, sink, {redPercent, greenPercent, bluePercent}, outcome);
+    outcome.rows = copy.Report();
+    if (!written) return outcome;
     if (inputRead) inputRead();
     if (!output.Commit()) outcome.saveError = output.Error();
   } catch (const std::bad_alloc&) {
@@ -87,7 +89,8 @@ BrightnessOutcome BrightenIntoFile(ByteSource& input, const char* outputPath,
 
 BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
                                std::int32_t redPercent, std::int32_t greenPercent,
-                               std::int32_t bluePercent) {
+                               std::int32_t bluePercent,
+                               const std::function<void()>& beforeCommit) {
   errno = 0;
   FileStream input = OpenFile(inputPath, "rb");
   if (!input) {
@@ -100,7 +103,10 @@ BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
   // The input is closed before the output takes its place: the output may
   // name it.
   return BrightenIntoFile(source, outputPath, redPercent, greenPercent, bluePercent,
-                          [&input] { input.reset(); });
+                          [&input, &beforeCommit] {
+                            input.reset();
+                            if (beforeCommit) beforeCommit();
+                          });
 }
 
 }  // namespace quindle

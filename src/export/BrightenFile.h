@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "bmp/BmpReader.h"
+#include "bmp/RowsReport.h"
 #include "files/ByteSink.h"
 #include "files/ByteSource.h"
 
@@ -15,6 +16,7 @@ struct BrightnessOutcome {
   LoadStatus load = LoadStatus::CannotOpen;
   std::error_code openError;  // why the input could not be opened or read
   std::error_code saveError;  // why the output could not be written
+  RowsReport rows;            // what the input held, once its rows were read
   bool Succeeded() const { return load == LoadStatus::Loaded && !saveError; }
 };
 
@@ -23,10 +25,13 @@ struct BrightnessOutcome {
 // the same depth, row by row without holding the image.
 // Nothing is written unless the input's headers are accepted, and the output
 // is replaced only when the input was read without error and the output
-// completely written.
+// completely written. `beforeCommit`, when given, is called just before the
+// output takes its place (a tool holds its end there until the output is in
+// place).
 BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
                                std::int32_t redPercent, std::int32_t greenPercent,
-                               std::int32_t bluePercent);
+                               std::int32_t bluePercent,
+                               const std::function<void()>& beforeCommit = {});
 
 // The same job from a source (standard input, a pipe) into a file that
 // replaces outputPath. `inputRead`, when given, is called once the whole

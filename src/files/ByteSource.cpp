@@ -13,6 +13,7 @@ std::size_t ByteSource::Read(void* destination, std::size_t size) {
   if (ended_ || size == 0) return 0;
   const std::size_t got = ReadSome(destination, size);
   ended_ = got < size;
+  consumed_ += got;
   return got;
 }
 

@@ -25,6 +25,8 @@ class ByteSource {
   bool Skip(std::uint64_t byteCount);
 
   bool Ended() const { return ended_; }
+  // The bytes read (and skipped) so far.
+  std::uint64_t Consumed() const { return consumed_; }
   // The system's reason when a read failed for another reason than the end.
   std::error_code Error() const { return error_; }
   // The bytes left before the end when the source knows it in advance.
@@ -39,6 +41,7 @@ class ByteSource {
 
  private:
   bool ended_ = false;
+  std::uint64_t consumed_ = 0;
   std::error_code error_;
 };
 

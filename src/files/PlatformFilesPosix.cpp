@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files/FileErrors.h"
 #include "files/PlatformFiles.h"
 #include "files/Temporaries.h"
+#include "files/UnnamedTemporary.h"
 
 namespace quindle::platform {
 namespace {
@@ -161,6 +164,30 @@ bool LocateTarget(OutputState& state, const struct stat& target) {
   return path.starts_with('/') && tryPath(path);
 }
 
+// Whether following `path` passes through a process's table of descriptors
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N): its file is open in a process that
+// expects to keep writing to it, so it is written into as "wb" would, never
+// renamed over.
+bool NamesADescriptor(std::string path) {
+  for (int step = 0; step < 40; ++step) {
+    const PathParts parts = Split(path);
+    char* folder = ::realpath(parts.folder.c_str(), nullptr);
+    if (folder == nullptr) return false;
+    const std::string resolved(folder);
+    std::free(folder);
+    // /proc/PID/fd, and /proc/PID/task/TID/fd of a thread.
+    if (resolved.starts_with("/proc/") && resolved.ends_with("/fd")) {
+      return true;
+    }
+    char next[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), next, sizeof next);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof next) return false;
+    const std::string link(next, static_cast<std::size_t>(length));
+    path = link.starts_with('/') ? link : resolved + "/" + link;
+  }
+  return false;
+}
+
 // Creates a new temporary in `state.folder`, registered before it exists.
 Descriptor CreateTemporary(OutputState& state, mode_t mode) {
   for (int attempt = 0; attempt < 64; ++attempt) {
@@ -227,25 +254,49 @@ std::error_code WriteAll(int descriptor, const char* bytes, std::size_t count, o
   return {};
 }
 
+// Reserves the blocks the output needs in the target without changing its
+// bytes or length, so that a full disk or a size limit fails before the first
+// byte changes. A file system that cannot reserve is written without.
+std::error_code ReserveSpace(int target, off_t length) {
+#if defined(__linux__)
+  if (length == 0) return {};
+  for (;;) {
+    if (::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return {};
+    if (errno != EINTR) break;
+  }
+  if (errno == EOPNOTSUPP || errno == ENOSYS) return {};
+  return LastError();
+#else
+  (void)target;
+  (void)length;
+  return {};
+#endif
+}
+
 // Copies the whole staged output over the target's bytes, then cuts the
-// target to the output's length. Not atomic: a failure midway leaves the
-// target partly rewritten.
-std::error_code CopyIntoTarget(OutputState& state, std::FILE* staged) {
-  const int from = ::fileno(staged);
+// target to the output's length. Not atomic: once space is reserved only an
+// I/O error can strike midway, and then the target is partly rewritten and
+// the error says so.
+std::error_code CopyIntoTarget(OutputState& state, int from) {
   struct stat status {};
   if (::fstat(from, &status) != 0) return LastError();
+  if (auto error = ReserveSpace(state.target.Get(), status.st_size)) return error;
   std::vector<char> buffer(std::size_t{1} << 20);
   for (off_t offset = 0; offset < status.st_size;) {
     const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got < 0 ? LastError() : ErrorOf(EIO);
+    if (got <= 0) {
+      const std::error_code error = got < 0 ? LastError() : ErrorOf(EIO);
+      return offset == 0 ? error : PartlyRewritten(error);
+    }
     if (auto error = WriteAll(state.target.Get(), buffer.data(), static_cast<std::size_t>(got), offset)) {
-      return error;
+      return PartlyRewritten(error);
     }
     offset += got;
   }
-  if (::ftruncate(state.target.Get(), status.st_size) != 0) return LastError();
-  return state.target.Close();
+  if (::ftruncate(state.target.Get(), status.st_size) != 0) return PartlyRewritten(LastError());
+  const std::error_code error = state.target.Close();
+  return error ? PartlyRewritten(error) : error;
 }
 
 std::error_code CloseStream(FileStream stream) {
@@ -261,16 +312,19 @@ std::error_code LinkNewName(const OutputState& state) {
   const char* name = state.name.c_str();
 #ifdef RENAME_NOREPLACE
   if (::renameat2(folder, temporary, folder, name, RENAME_NOREPLACE) == 0) return {};
+  if (errno == EEXIST) return MakeErrorCode(OutputError::kCreatedMeanwhile);
   if (errno != EINVAL && errno != ENOSYS) return LastError();
 #endif
   if (::linkat(folder, temporary, folder, name, 0) == 0) {
     ::unlinkat(folder, temporary, 0);
     return {};
   }
-  if (errno == EEXIST) return LastError();
+  if (errno == EEXIST) return MakeErrorCode(OutputError::kCreatedMeanwhile);
   // A file system without hard links: the name is checked, then renamed to.
   struct stat entry {};
-  if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0) return ErrorOf(EEXIST);
+  if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    return MakeErrorCode(OutputError::kCreatedMeanwhile);
+  }
   return ::renameat(folder, temporary, folder, name) == 0 ? std::error_code() : LastError();
 }
 
@@ -286,14 +340,22 @@ std::error_code RenameOverTarget(OutputState& state, FileStream stream) {
     return LastError();
   }
   // The name was given to another file while the output was written.
-  if (!SameFile(target, entry)) return ErrorOf(ESTALE);
+  if (!SameFile(target, entry)) return MakeErrorCode(OutputError::kReplacedMeanwhile);
   // Linked meanwhile: a rename would split the names.
-  if (target.st_nlink > 1) return CopyIntoTarget(state, stream.get());
+  if (target.st_nlink > 1) return CopyIntoTarget(state, ::fileno(stream.get()));
   if (auto error = GiveIdentity(::fileno(stream.get()), target)) return error;
+  // Kept to read the output back should the rename be refused.
+  const Descriptor staged(::dup(::fileno(stream.get())));
+  if (!staged) return LastError();
   if (auto error = CloseStream(std::move(stream))) return error;
   if (::renameat(state.folder.Get(), state.temporary.c_str(), state.folder.Get(),
                  state.name.c_str()) != 0) {
-    return LastError();
+    if (errno != EBUSY) return LastError();
+    // A mount point (a file bind-mounted over the name) cannot be renamed
+    // over, but can be written into as ">" would.
+    const std::error_code error = CopyIntoTarget(state, staged.Get());
+    RemoveTemporary(state);
+    return error;
   }
   ForgetTemporary(state);
   return {};
@@ -330,11 +392,12 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
   }
 
   // A rename keeps the target's identity only when the name is its only one,
-  // the folder takes a new file and the process may give that file the
-  // target's owner; otherwise the output is staged in an unnamed file, in the
+  // the folder takes a new file, the process may give that file the target's
+  // owner and no process holds the target as a descriptor it was named by;
+  // otherwise the output is staged in an unnamed file, in the
   // target's folder where possible, and copied in at commit.
   Descriptor temporary;
-  if (LocateTarget(state, target)) {
+  if (!NamesADescriptor(state.path) && LocateTarget(state, target)) {
     temporary = CreateTemporary(state, 0600);
     if (!temporary && errno != EACCES && errno != EPERM && errno != EROFS) return LastError();
   }
@@ -350,7 +413,7 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
     }
   }
   if (state.delivery == Delivery::kInPlace) RemoveTemporary(state);  // still open, unnamed
-  stream = temporary ? StreamOf(temporary) : FileStream(std::tmpfile());
+  stream = temporary ? StreamOf(temporary) : OpenUnnamedTemporary();
   return stream ? std::error_code() : LastError();
 }
 
@@ -370,7 +433,7 @@ std::error_code PendingOutput::Commit(FileStream stream) {
       error = RenameOverTarget(state, std::move(stream));
       break;
     case Delivery::kInPlace:
-      error = CopyIntoTarget(state, stream.get());
+      error = CopyIntoTarget(state, ::fileno(stream.get()));
       break;
   }
   if (error) return error;

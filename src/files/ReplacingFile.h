@@ -17,9 +17,14 @@ namespace quindle {
 // - a regular file is written beside the target and renamed over it, so the
 //   target is either untouched or completely replaced, keeping its mode,
 //   owner and group (a new file gets what creating it directly gives);
-// - where a rename would split or re-own the target (more hard links, an
-//   owner the process may not give, a folder it may not write), the complete
-//   output is staged in an unnamed file and then copied into the target.
+// - where a rename would split, re-own or orphan the target (more hard
+//   links, an owner the process may not give, a folder it may not write, a
+//   mount point, a file reached through a descriptor such as /dev/stdout),
+//   the complete output is staged in an unnamed file and then copied into
+//   the target. Its space is reserved first, so a full disk fails before any
+//   byte changes (where the file system can reserve); a failure after the
+//   first byte changed leaves the target partly rewritten, and Error() then
+//   says so (IsPartlyRewritten).
 //
 // Until Commit, whatever was created is removed when the object goes away.
 class ReplacingFile {

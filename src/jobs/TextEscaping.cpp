@@ -53,6 +53,35 @@ std::uint32_t TwoByteCode(std::string_view text, std::size_t at) {
          (static_cast<unsigned char>(text[at + 1]) & 0x3Fu);
 }
 
+std::uint32_t ThreeByteCode(std::string_view text, std::size_t at) {
+  return ((static_cast<unsigned char>(text[at]) & 0x0Fu) << 12) |
+         ((static_cast<unsigned char>(text[at + 1]) & 0x3Fu) << 6) |
+         (static_cast<unsigned char>(text[at + 2]) & 0x3Fu);
+}
+
+// The bidirectional marks, embeddings, overrides and isolates: a terminal
+// that applies them would show a name reordered ("gpj.exe" as "exe.jpg").
+bool IsBidiControl(std::uint32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+// A well-formed sequence of `length` bytes that must be escaped.
+bool MustEscape(std::string_view text, std::size_t at, std::size_t length) {
+  switch (length) {
+    case 1:
+      return IsControl(static_cast<unsigned char>(text[at]));
+    case 2: {
+      const std::uint32_t code = TwoByteCode(text, at);
+      return IsControl(code) || IsBidiControl(code);
+    }
+    case 3:
+      return IsBidiControl(ThreeByteCode(text, at));
+    default:
+      return false;
+  }
+}
+
 // C-style escapes for whatever a terminal would act on or cannot show.
 std::string Escaped(std::string_view text, bool escapeQuote) {
   std::string out;
@@ -64,9 +93,11 @@ std::string Escaped(std::string_view text, bool escapeQuote) {
       ++i;
       continue;
     }
-    if (length == 2 && IsControl(TwoByteCode(text, i))) {
-      out += Hex(byte, "\\x%02X") + Hex(static_cast<unsigned char>(text[i + 1]), "\\x%02X");
-      i += 2;
+    if (length > 1 && MustEscape(text, i, length)) {
+      for (std::size_t k = 0; k < length; ++k) {
+        out += Hex(static_cast<unsigned char>(text[i + k]), "\\x%02X");
+      }
+      i += length;
       continue;
     }
     if (length == 1) {
@@ -93,9 +124,7 @@ std::string Escaped(std::string_view text, bool escapeQuote) {
 bool NeedsEscapes(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = SequenceLength(text, i);
-    if (length == 0) return true;
-    if (length == 1 && IsControl(static_cast<unsigned char>(text[i]))) return true;
-    if (length == 2 && IsControl(TwoByteCode(text, i))) return true;
+    if (length == 0 || MustEscape(text, i, length)) return true;
     i += length;
   }
   return false;
@@ -123,7 +152,16 @@ std::string JsonString(std::string_view text) {
       out += "\xEF\xBF\xBD";
       ++i;
     } else if (length > 1) {
-      out.append(text.substr(i, length));
+      const std::uint32_t code = length == 2   ? TwoByteCode(text, i)
+                                 : length == 3 ? ThreeByteCode(text, i)
+                                               : 0;
+      if (IsControl(code) || IsBidiControl(code)) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
+        out += escape;
+      } else {
+        out.append(text.substr(i, length));
+      }
       i += length;
     } else {
       if (byte == '"' || byte == '\\') {

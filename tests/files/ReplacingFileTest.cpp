@@ -4,8 +4,10 @@
 #include "files/ReplacingFile.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/FileErrors.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
@@ -395,9 +398,9 @@ TEST(LinkedTarget, NameTakenWhileWritingIsLeftToItsNewFile) {
   testing::WriteBytes(dir / "fresh.bmp", theirs);
 
   EXPECT_FALSE(existing.Commit());
-  EXPECT_EQ(existing.Error(), std::error_code(ESTALE, std::generic_category()));
+  EXPECT_EQ(existing.Error(), MakeErrorCode(OutputError::kReplacedMeanwhile));
   EXPECT_FALSE(fresh.Commit());
-  EXPECT_EQ(fresh.Error(), std::make_error_code(std::errc::file_exists));
+  EXPECT_EQ(fresh.Error(), MakeErrorCode(OutputError::kCreatedMeanwhile));
   EXPECT_EQ(testing::ReadBytes(dir / "existing.bmp"), theirs);
   EXPECT_EQ(testing::ReadBytes(dir / "fresh.bmp"), theirs);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"existing.bmp", "fresh.bmp"}));
@@ -540,6 +543,101 @@ TEST(TargetIdentity, UnprivilegedWriterRewritesInPlaceWhereARenameWouldNotDo) {
             }),
             EACCES);
   EXPECT_EQ(testing::Entries(dir / "locked"), std::vector<std::string>{"theirs.bmp"});
+}
+
+// Targets that may not be renamed over: a process's own descriptor, reached
+// through /dev/stdout and its kin, and a file bind-mounted over the name.
+
+// In a child: a mount namespace of its own, so that mounts are seen by it
+// alone and vanish with it. Needs root, as the tests run in CI.
+bool EnterPrivateMounts() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+constexpr int kNoNamespace = 120;
+
+TEST(HeldTarget, DescriptorPathsWriteIntoTheOpenFileAsWbWould) {
+  for (const std::string path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(path);
+    testing::TempDir dir;
+    const fs::path file = dir / "log.bmp";
+    testing::WriteBytes(file, Pattern(5000));
+    const ino_t inode = StatusOf(file).st_ino;
+    EXPECT_EQ(testing::RunInChild([&] {
+                const int descriptor = open(file.c_str(), O_WRONLY);
+                if (descriptor < 0 || dup2(descriptor, STDOUT_FILENO) < 0) return 100;
+                if (const std::error_code error = Replace(path, kNew)) return 101;
+                // The host's descriptor still names the file: it may go on.
+                struct stat status {};
+                if (fstat(STDOUT_FILENO, &status) != 0 || status.st_nlink != 1) return 102;
+                return 0;
+              }),
+              0);
+    EXPECT_EQ(StatusOf(file).st_ino, inode);
+    EXPECT_EQ(testing::ReadBytes(file), kNew);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"log.bmp"});
+  }
+}
+
+TEST(HeldTarget, BindMountedTargetIsWrittenIntoAsAHardLinkIs) {
+  ASSERT_EQ(geteuid(), 0u) << "mounting needs root";
+  testing::TempDir dir;
+  const fs::path source = dir / "src.bmp";
+  const fs::path target = dir / "target.bmp";
+  testing::WriteBytes(source, Pattern(3000));
+  testing::WriteBytes(target, kOld);
+  EXPECT_EQ(testing::RunInChild([&] {
+              if (!EnterPrivateMounts() ||
+                  mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                return kNoNamespace;
+              }
+              if (const std::error_code error = Replace(target, kNew)) return error.value();
+              return testing::ReadBytes(target) == kNew ? 0 : 101;
+            }),
+            0);
+  // The mounted file took the output; the name under the mount is as it was.
+  EXPECT_EQ(testing::ReadBytes(source), kNew);
+  EXPECT_EQ(testing::ReadBytes(target), kOld);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"src.bmp", "target.bmp"}));
+}
+
+// A full disk: a hard-linked target is rewritten in place, and the space it
+// grows by is reserved before its first byte changes.
+TEST(HeldTarget, FullDiskLeavesAnInPlaceTargetWhole) {
+  ASSERT_EQ(geteuid(), 0u) << "mounting needs root";
+  testing::TempDir dir;
+  const fs::path disk = dir.Path();
+  EXPECT_EQ(testing::RunInChild([&] {
+              if (!EnterPrivateMounts() ||
+                  mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                return kNoNamespace;
+              }
+              const fs::path target = disk / "target.bmp";
+              testing::WriteBytes(target, Pattern(100000));
+              fs::create_hard_link(target, disk / "link.bmp");
+              // About 300 KB stay free: enough to stage the output, not to grow
+              // the target to it as well.
+              std::ofstream filler(disk / "filler", std::ios::binary);
+              const std::vector<char> block(4096, 'f');
+              const std::size_t fill = (std::size_t{1} << 20) - 100000 - 300000;
+              for (std::size_t written = 0; written < fill; written += block.size()) {
+                filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+              }
+              filler.close();
+              const std::error_code error = Replace(target, Pattern(250000));
+              if (error != std::errc::no_space_on_device) return 101;
+              if (IsPartlyRewritten(error)) return 102;
+              if (testing::ReadBytes(disk / "link.bmp") != Pattern(100000)) return 103;
+              if (testing::Entries(disk) !=
+                  std::vector<std::string>{"filler", "link.bmp", "target.bmp"}) {
+                return 104;
+              }
+              // Once space is made, the same rewrite succeeds in place.
+              fs::remove(disk / "filler");
+              if (Replace(target, Pattern(250000))) return 105;
+              return testing::ReadBytes(disk / "link.bmp") == Pattern(250000) ? 0 : 106;
+            }),
+            0);
 }
 
 }  // namespace

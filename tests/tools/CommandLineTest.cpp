@@ -108,6 +108,27 @@ TEST(CommandLine, ResultsIntoAFolderNeverReplaceAnotherInput) {
   EXPECT_NE(run.err.find("would replace the input " + files.b), std::string::npos) << run.err;
   EXPECT_EQ(testing::ReadBytes(files.b), files.original);
 
+  // Nor its own input: the folder holding it, a link to it or a hard link.
+  fs::create_directory(files.dir / "links");
+  fs::create_symlink(files.a, files.dir / "links" / "a.bmp");
+  fs::create_directory(files.dir / "hard");
+  fs::create_hard_link(files.b, files.dir / "hard" / "b.bmp");
+  const std::vector<std::vector<std::string>> ownInput = {
+      {"brightness", "--output-dir", files.dir.Path(), "--red", "50", files.a},
+      {"brightness", "--output-dir", ".", "--red", "50", "a.bmp"},
+      {"brightness", "--output-dir", files.dir / "links", "--red", "50", files.a},
+      {"brightness", "--output-dir", files.dir / "hard", "--red", "50", files.b},
+  };
+  for (const auto& args : ownInput) {
+    const ToolRun own = RunTool(args, {.workingDirectory = files.dir.Path()});
+    const std::string context = ::testing::PrintToString(args) + "\n" + own.err;
+    EXPECT_EQ(own.status, 2) << context;
+    EXPECT_NE(own.err.find("would replace the input"), std::string::npos) << context;
+    EXPECT_NE(own.err.find("use --in-place"), std::string::npos) << context;
+    EXPECT_EQ(testing::ReadBytes(files.a), files.original) << context;
+    EXPECT_EQ(testing::ReadBytes(files.b), files.original) << context;
+  }
+
   fs::create_directory(files.dir / "other");
   fs::copy_file(Card24(), files.dir / "other" / "a.bmp");
   const ToolRun collision = RunTool(

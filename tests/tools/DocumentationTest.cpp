@@ -77,13 +77,21 @@ TEST(Documentation, ManPageCoversEveryCommandOptionAndStatus) {
     EXPECT_NE(page.find(option), std::string::npos) << option;
   }
   const std::string status = page.substr(page.find(".SH \"EXIT STATUS\""));
-  for (const char* code : {"0", "1", "2", "130", "143"}) {
+  for (const char* code : {"0", "1", "2", "129", "130", "143"}) {
     EXPECT_NE(status.find(std::string(".B ") + code + "\n"), std::string::npos) << code;
   }
   for (const char* section : {".SH \"FILES THAT LOAD\"", ".SH \"FILES REFUSED\"", ".SH SIGNALS",
                               ".SH \"STANDARD INPUT AND OUTPUT\""}) {
     EXPECT_NE(page.find(section), std::string::npos) << section;
   }
+}
+
+// The page is read as it is in the sources too (man -l): it names the version
+// itself, with no placeholder left for the build to fill.
+TEST(Documentation, ManPageNamesTheVersion) {
+  const std::string page = ReadText(QUINDLE_MAN_PAGE);
+  EXPECT_NE(page.find("\"quindle-bmp " QUINDLE_VERSION "\""), std::string::npos);
+  EXPECT_EQ(page.find('@'), std::string::npos);
 }
 
 TEST(Documentation, ManPageExamplesAreOnePerLineAndRender) {

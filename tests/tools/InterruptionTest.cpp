@@ -1,4 +1,8 @@
-// SIGINT and SIGTERM in the middle of the work, and the file-size limit.
+// SIGINT, SIGTERM and SIGHUP in the middle of the work, and the file-size
+// limit.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -153,9 +157,81 @@ TEST_P(Interruption, AToolWaitingOnAPipeStopsAtOnce) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 
+std::vector<std::uint8_t> BytesAt(int descriptor, off_t offset, std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  const ssize_t got = pread(descriptor, bytes.data(), count, offset);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+std::size_t DoneCount(const std::string& err) {
+  const auto at = err.find("done ");
+  return at == std::string::npos ? 0 : std::stoul(err.substr(at + 5));
+}
+
+// Hard-linked targets are rewritten in place, which is not atomic: a signal
+// that lands while a target is half rewritten (its first pixels new, its last
+// still old) is acted on once the target is whole, and the count says so.
+TEST_P(Interruption, InPlaceCopyIsFinishedBeforeTheToolEnds) {
+  const SignalCase signal = GetParam();
+  testing::TempDir dir;
+  WriteLargeBmp(dir / "template.bmp", 2400, 1800);
+  ASSERT_EQ(testing::CallModule(dir / "template.bmp", dir / "expected.bmp", 50, 100, 100), 999);
+  const auto old = testing::ReadBytes(dir / "template.bmp");
+  const auto expected = testing::ReadBytes(dir / "expected.bmp");
+  constexpr std::size_t kProbe = 64;
+  const off_t tailAt = static_cast<off_t>(old.size() - kProbe);
+  const std::vector<std::uint8_t> newHead(expected.begin() + 54, expected.begin() + 54 + kProbe);
+  const std::vector<std::uint8_t> oldTail(old.end() - kProbe, old.end());
+  const std::vector<std::string> files{"c0.bmp", "c1.bmp"};
+  const std::vector<std::string> linkNames{"l0.bmp", "l1.bmp"};
+
+  bool hit = false;
+  for (int attempt = 0; attempt < 40 && !hit; ++attempt) {
+    std::vector<std::string> args{"brightness", "--in-place", "--jobs", "2", "--red", "50"};
+    std::vector<int> links;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path file = dir / files[i];
+      const fs::path link = dir / linkNames[i];
+      fs::remove(file);
+      fs::remove(link);
+      fs::copy_file(dir / "template.bmp", file);
+      fs::create_hard_link(file, link);
+      links.push_back(open(link.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_GE(links.back(), 0);
+      args.push_back(file);
+    }
+    ToolProcess tool(args);
+    while (!hit && !tool.Ended()) {
+      for (const int link : links) {
+        if (BytesAt(link, 54, kProbe) == newHead && BytesAt(link, tailAt, kProbe) == oldTail) {
+          tool.Signal(signal.signal);
+          hit = true;
+          break;
+        }
+      }
+    }
+    const ToolRun run = tool.Wait();
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      close(links[i]);
+      const auto now = testing::ReadBytes(dir / linkNames[i]);
+      EXPECT_TRUE(now == old || now == expected) << "attempt " << attempt << ": " << files[i] << " torn";
+      if (now == expected) ++replaced;
+    }
+    if (hit) {
+      EXPECT_EQ(run.status, signal.status) << run.err;
+      EXPECT_GE(replaced, 1u) << run.err;
+    }
+    EXPECT_EQ(DoneCount(run.err), replaced) << run.err;
+  }
+  EXPECT_TRUE(hit) << "no signal landed during a copy in place";
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, Interruption,
                          ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"},
-                                           SignalCase{SIGTERM, 143, "SIGTERM"}),
+                                           SignalCase{SIGTERM, 143, "SIGTERM"},
+                                           SignalCase{SIGHUP, 129, "SIGHUP"}),
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(FileSizeLimit, IsReportedAsAWriteFailure) {

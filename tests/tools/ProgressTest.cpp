@@ -1,8 +1,4 @@
 // The progress line on a terminal: a pseudo-terminal of a chosen width.
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,45 +14,8 @@ namespace quindle {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TerminalRun {
-  int status = -1;
-  std::string screen;  // all the tool wrote to the terminal
-};
-
-TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short columns) {
-  std::vector<std::string> words{testing::ToolPath()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  winsize size = {};
-  size.ws_row = 24;
-  size.ws_col = columns;
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-  if (child == 0) {
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  TerminalRun run;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(terminal, buffer, sizeof buffer);
-    if (got > 0) {
-      run.screen.append(buffer, static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the tool has ended
-    }
-  }
-  close(terminal);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using testing::RunOnTerminal;
+using testing::TerminalRun;
 
 // The pieces of text between carriage returns and line feeds, with the
 // erase-to-end-of-line sequence removed: what each draw leaves on a line.

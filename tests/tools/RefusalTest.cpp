@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -134,6 +135,29 @@ TEST(Refusals, NamesAreEscapedInMessagesAndValidInJson) {
     EXPECT_EQ(bytes[i].Number(), static_cast<unsigned char>(path[i])) << i;
   }
   EXPECT_FALSE(files[1].Has("pathBytes"));
+}
+
+// A right-to-left override would show "photo<RLO>gpj.bmp" as "photopmb.jpg".
+TEST(Refusals, BidirectionalControlsInNamesAreEscaped) {
+  testing::TempDir dir;
+  for (const std::string control : {"\u202E", "\u2066", "\u200F", "\u061C"}) {
+    const std::string name = "photo" + control + "gpj.bmp";
+    testing::WriteBytes(dir / name, Bytes("not an image at all"));
+    std::string escaped;
+    for (const char c : control) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      escaped += hex;
+    }
+    const ToolRun run = RunTool({"brightness", dir / name, "-o", dir / "out.bmp"});
+    EXPECT_NE(run.err.find("photo" + escaped + "gpj.bmp: not a BMP file"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find(control), std::string::npos) << run.err;
+    const ToolRun info = RunTool({"info", "--json", dir / name});
+    EXPECT_EQ(info.out.find(control), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("photo\\u"), std::string::npos) << info.out;
+    std::filesystem::remove(dir / name);
+  }
 }
 
 }  // namespace

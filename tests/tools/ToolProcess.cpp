@@ -1,9 +1,11 @@
 #include "ToolProcess.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 
@@ -67,6 +69,11 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolSetup& 
     dup2(error[1], STDERR_FILENO);
     if (setup.closeStandardInput) close(STDIN_FILENO);
     if (setup.closeStandardOutput) close(STDOUT_FILENO);
+    if (!setup.standardOutputFile.empty()) {
+      const int file = open(setup.standardOutputFile.c_str(), O_WRONLY);
+      if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
+      close(file);
+    }
     if (setup.closeStandardError) close(STDERR_FILENO);
     if (setup.fileSizeLimit) {
       const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
@@ -130,6 +137,40 @@ ToolRun ToolProcess::Wait() {
 
 ToolRun RunTool(const std::vector<std::string>& args, const ToolSetup& setup) {
   return ToolProcess(args, setup).Wait();
+}
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short columns) {
+  std::vector<std::string> words{ToolPath()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      run.screen.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the tool has ended
+    }
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 }  // namespace quindle::testing

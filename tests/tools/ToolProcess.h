@@ -27,6 +27,8 @@ struct ToolSetup {
   bool closeStandardInput = false;
   bool closeStandardOutput = false;
   bool closeStandardError = false;
+  // Standard output opened on this file (such as /dev/full) instead of a pipe.
+  std::filesystem::path standardOutputFile{};
   std::optional<rlim_t> fileSizeLimit{};
   // Runs as the unprivileged user nobody when the tests run as root.
   bool unprivileged = false;
@@ -61,6 +63,14 @@ class ToolProcess {
 
 // Runs the tool to its end.
 ToolRun RunTool(const std::vector<std::string>& args, const ToolSetup& setup = {});
+
+// A run of the tool on a pseudo-terminal `columns` wide as its standard
+// input, output and error.
+struct TerminalRun {
+  int status = -1;
+  std::string screen;  // all the tool wrote to the terminal
+};
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short columns = 80);
 
 // The path of the built tool.
 std::string ToolPath();
