@@ -1,5 +1,7 @@
 #include "bmp/PixelCodec.h"
 
+#include <bit>
+
 namespace quindle {
 
 PixelCodec::PixelCodec(std::int32_t depth, std::span<const ColorQuad> palette,
@@ -34,6 +36,30 @@ void PixelCodec::Decode(const std::uint8_t* bytes, std::int32_t count,
       return;
     default:
       DecodeIndexed(bytes, count, pixels);
+  }
+}
+
+void PixelCodec::DecodeSixteenBitSpan(const std::uint8_t* bytes, std::int32_t count,
+                                      ColorQuad* span) const {
+  // Whole pixels as words, alpha 0, and a local decoder that no store can
+  // change: both keep the loop in vector code.
+  static_assert(std::endian::native == std::endian::little);
+  const SixteenBitDecoder decoder = sixteenBit_;
+  for (std::int32_t x = 0; x < count; ++x) {
+    const std::uint32_t pixel =
+        decoder.Word(LoadLittleEndian16(bytes + 2 * static_cast<std::ptrdiff_t>(x)));
+    std::memcpy(static_cast<void*>(span + x), &pixel, sizeof pixel);
+  }
+}
+
+void PixelCodec::EncodeSixteenBitSpan(const ColorQuad* span, std::int32_t count,
+                                      std::uint8_t* bytes) {
+  for (std::int32_t x = 0; x < count; ++x) {
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, span + x, sizeof pixel);
+    const auto word = static_cast<std::uint16_t>((pixel >> 19 & 0x1Fu) << 11 | (pixel >> 10 & 0x3Fu) << 5 |
+                                                 (pixel >> 3 & 0x1Fu));
+    StoreLittleEndian16(bytes + 2 * static_cast<std::ptrdiff_t>(x), word);
   }
 }
 

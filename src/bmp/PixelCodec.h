@@ -25,6 +25,14 @@ struct PixelStride {
   PixelStride Advanced(std::int32_t count) const { return {&(*this)[count], step}; }
 };
 
+// A map that also maps packed pixels itself: the blue, green and red bytes
+// of `count` pixels of 3 or 4 bytes in place, a fourth byte kept, giving the
+// bytes its operator() gives pixel by pixel.
+template <typename Map>
+concept PackedPixelMap = requires(const Map& map, std::uint8_t* bytes, std::int32_t count) {
+  map.MapPacked(bytes, count, count);
+};
+
 // The one codec of a depth: file bytes of a row to pixels and back. `bytes`
 // points at the byte that holds the first pixel, which starts a byte; only
 // the bytes that hold the `count` pixels are read or written.
@@ -58,6 +66,10 @@ class PixelCodec {
  private:
   void DecodeIndexed(const std::uint8_t* bytes, std::int32_t count,
                      PixelStride<ColorQuad> pixels) const;
+  // Decode and Encode at depth 16 into and from a plain span of pixels, in
+  // loops the compiler turns into vector code.
+  void DecodeSixteenBitSpan(const std::uint8_t* bytes, std::int32_t count, ColorQuad* span) const;
+  static void EncodeSixteenBitSpan(const ColorQuad* span, std::int32_t count, std::uint8_t* bytes);
   template <typename Map>
   void EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t count,
                      std::uint8_t* bytes, const Map& map) const;
@@ -66,6 +78,11 @@ class PixelCodec {
   std::array<ColorQuad, 256> entries_;  // decoding: every index a field can hold
   SixteenBitDecoder sixteenBit_;
   PaletteSearch search_;
+};
+
+// The map of a plain encode.
+struct SamePixel {
+  ColorQuad operator()(const ColorQuad& pixel) const { return pixel; }
 };
 
 template <typename Map>
@@ -104,6 +121,22 @@ void PixelCodec::Encode(PixelStride<const ColorQuad> pixels, std::int32_t count,
 template <typename Map>
 void PixelCodec::MapInPlace(std::uint8_t* bytes, std::int32_t count, const Map& map,
                             ColorQuad* span) const {
+  if constexpr (PackedPixelMap<Map>) {
+    switch (depth_) {
+      case 24:
+      case 32:
+        map.MapPacked(bytes, count, depth_ / 8);
+        return;
+      case 16:
+        // Decoded pixels are packed 4-byte pixels.
+        DecodeSixteenBitSpan(bytes, count, span);
+        map.MapPacked(reinterpret_cast<std::uint8_t*>(span), count, 4);
+        EncodeSixteenBitSpan(span, count, bytes);
+        return;
+      default:
+        break;
+    }
+  }
   switch (depth_) {
     case 24:
       // A decoded 24-bit pixel keeps its alpha, which no 24-bit byte holds.
@@ -152,10 +185,5 @@ void PixelCodec::EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t
     first += batch;  // never past count, whatever the width
   }
 }
-
-// The map of a plain encode.
-struct SamePixel {
-  ColorQuad operator()(const ColorQuad& pixel) const { return pixel; }
-};
 
 }  // namespace quindle

@@ -27,6 +27,12 @@ class SixteenBitDecoder {
     pixel.green = Channel(word, masks_.green, greenShift_);
     pixel.blue = Channel(word, masks_.blue, blueShift_);
   }
+  // The same channels as one pixel in a little-endian word, alpha 0.
+  std::uint32_t Word(std::uint16_t word) const {
+    return static_cast<std::uint32_t>(Channel(word, masks_.blue, blueShift_)) |
+           static_cast<std::uint32_t>(Channel(word, masks_.green, greenShift_)) << 8 |
+           static_cast<std::uint32_t>(Channel(word, masks_.red, redShift_)) << 16;
+  }
 
  private:
   static std::uint8_t Channel(std::uint16_t word, std::uint16_t mask, unsigned shift) {
