@@ -2,6 +2,14 @@
 
 #include <bit>
 
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+// Loops the compiler vectorises, compiled twice: for AVX2 and for the
+// baseline, the one the processor runs picked when the program loads.
+#define QUINDLE_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define QUINDLE_VECTOR_CLONES
+#endif
+
 namespace quindle {
 
 PixelCodec::PixelCodec(std::int32_t depth, std::span<const ColorQuad> palette,
@@ -39,7 +47,7 @@ void PixelCodec::Decode(const std::uint8_t* bytes, std::int32_t count,
   }
 }
 
-void PixelCodec::DecodeSixteenBitSpan(const std::uint8_t* bytes, std::int32_t count,
+QUINDLE_VECTOR_CLONES void PixelCodec::DecodeSixteenBitSpan(const std::uint8_t* bytes, std::int32_t count,
                                       ColorQuad* span) const {
   // Whole pixels as words, alpha 0, and a local decoder that no store can
   // change: both keep the loop in vector code.
@@ -52,7 +60,7 @@ void PixelCodec::DecodeSixteenBitSpan(const std::uint8_t* bytes, std::int32_t co
   }
 }
 
-void PixelCodec::EncodeSixteenBitSpan(const ColorQuad* span, std::int32_t count,
+QUINDLE_VECTOR_CLONES void PixelCodec::EncodeSixteenBitSpan(const ColorQuad* span, std::int32_t count,
                                       std::uint8_t* bytes) {
   for (std::int32_t x = 0; x < count; ++x) {
     std::uint32_t pixel = 0;

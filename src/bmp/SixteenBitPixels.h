@@ -27,11 +27,12 @@ class SixteenBitDecoder {
     pixel.green = Channel(word, masks_.green, greenShift_);
     pixel.blue = Channel(word, masks_.blue, blueShift_);
   }
-  // The same channels as one pixel in a little-endian word, alpha 0.
+  // The same channels as one pixel in a little-endian word, alpha 0. A
+  // shifted field is at most 31, so times 8 it needs no cut to a byte.
   std::uint32_t Word(std::uint16_t word) const {
-    return static_cast<std::uint32_t>(Channel(word, masks_.blue, blueShift_)) |
-           static_cast<std::uint32_t>(Channel(word, masks_.green, greenShift_)) << 8 |
-           static_cast<std::uint32_t>(Channel(word, masks_.red, redShift_)) << 16;
+    const std::uint32_t bits = word;
+    return ((bits & masks_.blue) >> blueShift_) << 3 | ((bits & masks_.green) >> greenShift_) << 11 |
+           ((bits & masks_.red) >> redShift_) << 19;
   }
 
  private:
