@@ -237,7 +237,8 @@ void BrightnessMap::MapPacked(std::uint8_t* bytes, std::int32_t count,
                               std::int32_t bytesPerPixel) const {
   const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel);
   const std::size_t size = static_cast<std::size_t>(count) * pixelBytes;
-  const float* pattern = pixelBytes == 3 ? threeBytePattern_.data() : fourBytePattern_.data();
+  [[maybe_unused]] const float* pattern =
+      pixelBytes == 3 ? threeBytePattern_.data() : fourBytePattern_.data();
   std::size_t done = 0;
   switch (form_) {
 #if QUINDLE_BRIGHTNESS_WIDE
