@@ -47,8 +47,9 @@ void PixelCodec::Decode(const std::uint8_t* bytes, std::int32_t count,
   }
 }
 
-QUINDLE_VECTOR_CLONES void PixelCodec::DecodeSixteenBitSpan(const std::uint8_t* bytes, std::int32_t count,
-                                      ColorQuad* span) const {
+QUINDLE_VECTOR_CLONES void PixelCodec::DecodeSixteenBitSpan(const std::uint8_t* bytes,
+                                                            std::int32_t count,
+                                                            ColorQuad* span) const {
   // Whole pixels as words, alpha 0, and a local decoder that no store can
   // change: both keep the loop in vector code.
   static_assert(std::endian::native == std::endian::little);
@@ -60,13 +61,15 @@ QUINDLE_VECTOR_CLONES void PixelCodec::DecodeSixteenBitSpan(const std::uint8_t* 
   }
 }
 
-QUINDLE_VECTOR_CLONES void PixelCodec::EncodeSixteenBitSpan(const ColorQuad* span, std::int32_t count,
-                                      std::uint8_t* bytes) {
+QUINDLE_VECTOR_CLONES void PixelCodec::EncodeSixteenBitSpan(const ColorQuad* span,
+                                                            std::int32_t count,
+                                                            std::uint8_t* bytes) {
   for (std::int32_t x = 0; x < count; ++x) {
     std::uint32_t pixel = 0;
     std::memcpy(&pixel, span + x, sizeof pixel);
-    const auto word = static_cast<std::uint16_t>((pixel >> 19 & 0x1Fu) << 11 | (pixel >> 10 & 0x3Fu) << 5 |
-                                                 (pixel >> 3 & 0x1Fu));
+    // The top 5, 6 and 5 bits of red, green and blue, as EncodeFiveSixFive.
+    const auto word = static_cast<std::uint16_t>((pixel >> 19 & 0x1Fu) << 11 |
+                                                 (pixel >> 10 & 0x3Fu) << 5 | (pixel >> 3 & 0x1Fu));
     StoreLittleEndian16(bytes + 2 * static_cast<std::ptrdiff_t>(x), word);
   }
 }

@@ -26,11 +26,12 @@ struct PixelStride {
 };
 
 // A map that also maps packed pixels itself: the blue, green and red bytes
-// of `count` pixels of 3 or 4 bytes in place, a fourth byte kept, giving the
-// bytes its operator() gives pixel by pixel.
+// of `count` pixels of `bytesPerPixel` (3 or 4) bytes in place, a fourth byte
+// kept, giving the bytes its operator() gives pixel by pixel.
 template <typename Map>
-concept PackedPixelMap = requires(const Map& map, std::uint8_t* bytes, std::int32_t count) {
-  map.MapPacked(bytes, count, count);
+concept PackedPixelMap = requires(const Map& map, std::uint8_t* bytes, std::int32_t count,
+                                  std::int32_t bytesPerPixel) {
+  map.MapPacked(bytes, count, bytesPerPixel);
 };
 
 // The one codec of a depth: file bytes of a row to pixels and back. `bytes`
@@ -56,9 +57,10 @@ class PixelCodec {
               const Map& map) const;
 
   // Decodes, maps and encodes `count` pixels back into the bytes they came
-  // from: the same bytes as Decode into `span` then Encode from it, with the
-  // direct depths done pixel by pixel in one pass. `span` holds at least
-  // `count` pixels.
+  // from: the same bytes as Decode into `span` then Encode from it. The
+  // direct depths are done in one pass: pixel by pixel, or, for a map that
+  // maps packed pixels, on the row's bytes (16-bit words decoded into `span`
+  // first). `span` holds at least `count` pixels.
   template <typename Map>
   void MapInPlace(std::uint8_t* bytes, std::int32_t count, const Map& map,
                   ColorQuad* span) const;
@@ -66,8 +68,9 @@ class PixelCodec {
  private:
   void DecodeIndexed(const std::uint8_t* bytes, std::int32_t count,
                      PixelStride<ColorQuad> pixels) const;
-  // Decode and Encode at depth 16 into and from a plain span of pixels, in
-  // loops the compiler turns into vector code.
+  // Decode (with alpha 0, which no 16-bit word holds) and Encode at depth 16
+  // into and from a plain span of pixels, in loops the compiler turns into
+  // vector code.
   void DecodeSixteenBitSpan(const std::uint8_t* bytes, std::int32_t count, ColorQuad* span) const;
   static void EncodeSixteenBitSpan(const ColorQuad* span, std::int32_t count, std::uint8_t* bytes);
   template <typename Map>

@@ -31,8 +31,8 @@ class SixteenBitDecoder {
   // shifted field is at most 31, so times 8 it needs no cut to a byte.
   std::uint32_t Word(std::uint16_t word) const {
     const std::uint32_t bits = word;
-    return ((bits & masks_.blue) >> blueShift_) << 3 | ((bits & masks_.green) >> greenShift_) << 11 |
-           ((bits & masks_.red) >> redShift_) << 19;
+    return ((bits & masks_.blue) >> blueShift_) << 3 |
+           ((bits & masks_.green) >> greenShift_) << 11 | ((bits & masks_.red) >> redShift_) << 19;
   }
 
  private:
