@@ -1,15 +1,5 @@
 #include "bmp/PixelCodec.h"
 
-#include <bit>
-
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
-// Loops the compiler vectorises, compiled twice: for AVX2 and for the
-// baseline, the one the processor runs picked when the program loads.
-#define QUINDLE_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define QUINDLE_VECTOR_CLONES
-#endif
-
 namespace quindle {
 
 PixelCodec::PixelCodec(std::int32_t depth, std::span<const ColorQuad> palette,
@@ -44,33 +34,6 @@ void PixelCodec::Decode(const std::uint8_t* bytes, std::int32_t count,
       return;
     default:
       DecodeIndexed(bytes, count, pixels);
-  }
-}
-
-QUINDLE_VECTOR_CLONES void PixelCodec::DecodeSixteenBitSpan(const std::uint8_t* bytes,
-                                                            std::int32_t count,
-                                                            ColorQuad* span) const {
-  // Whole pixels as words, alpha 0, and a local decoder that no store can
-  // change: both keep the loop in vector code.
-  static_assert(std::endian::native == std::endian::little);
-  const SixteenBitDecoder decoder = sixteenBit_;
-  for (std::int32_t x = 0; x < count; ++x) {
-    const std::uint32_t pixel =
-        decoder.Word(LoadLittleEndian16(bytes + 2 * static_cast<std::ptrdiff_t>(x)));
-    std::memcpy(static_cast<void*>(span + x), &pixel, sizeof pixel);
-  }
-}
-
-QUINDLE_VECTOR_CLONES void PixelCodec::EncodeSixteenBitSpan(const ColorQuad* span,
-                                                            std::int32_t count,
-                                                            std::uint8_t* bytes) {
-  for (std::int32_t x = 0; x < count; ++x) {
-    std::uint32_t pixel = 0;
-    std::memcpy(&pixel, span + x, sizeof pixel);
-    // The top 5, 6 and 5 bits of red, green and blue, as EncodeFiveSixFive.
-    const auto word = static_cast<std::uint16_t>((pixel >> 19 & 0x1Fu) << 11 |
-                                                 (pixel >> 10 & 0x3Fu) << 5 | (pixel >> 3 & 0x1Fu));
-    StoreLittleEndian16(bytes + 2 * static_cast<std::ptrdiff_t>(x), word);
   }
 }
 

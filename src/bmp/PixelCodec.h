@@ -10,6 +10,7 @@
 #include "bmp/LittleEndian.h"
 #include "bmp/NearestPaletteIndex.h"
 #include "bmp/SixteenBitPixels.h"
+#include "bmp/SixteenBitWords.h"
 #include "image/ColorQuad.h"
 
 namespace quindle {
@@ -27,7 +28,8 @@ struct PixelStride {
 
 // A map that also maps packed pixels itself: the blue, green and red bytes
 // of `count` pixels of `bytesPerPixel` (3 or 4) bytes in place, a fourth byte
-// kept, giving the bytes its operator() gives pixel by pixel.
+// kept, giving the bytes its operator() gives pixel by pixel. Each channel's
+// result depends on that channel alone.
 template <typename Map>
 concept PackedPixelMap = requires(const Map& map, std::uint8_t* bytes, std::int32_t count,
                                   std::int32_t bytesPerPixel) {
@@ -59,8 +61,8 @@ class PixelCodec {
   // Decodes, maps and encodes `count` pixels back into the bytes they came
   // from: the same bytes as Decode into `span` then Encode from it. The
   // direct depths are done in one pass: pixel by pixel, or, for a map that
-  // maps packed pixels, on the row's bytes (16-bit words decoded into `span`
-  // first). `span` holds at least `count` pixels.
+  // maps packed pixels, on the row's bytes (16-bit words through tables of
+  // the 32 levels of each channel). `span` holds at least `count` pixels.
   template <typename Map>
   void MapInPlace(std::uint8_t* bytes, std::int32_t count, const Map& map,
                   ColorQuad* span) const;
@@ -68,11 +70,6 @@ class PixelCodec {
  private:
   void DecodeIndexed(const std::uint8_t* bytes, std::int32_t count,
                      PixelStride<ColorQuad> pixels) const;
-  // Decode (with alpha 0, which no 16-bit word holds) and Encode at depth 16
-  // into and from a plain span of pixels, in loops the compiler turns into
-  // vector code.
-  void DecodeSixteenBitSpan(const std::uint8_t* bytes, std::int32_t count, ColorQuad* span) const;
-  static void EncodeSixteenBitSpan(const ColorQuad* span, std::int32_t count, std::uint8_t* bytes);
   template <typename Map>
   void EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t count,
                      std::uint8_t* bytes, const Map& map) const;
@@ -82,6 +79,26 @@ class PixelCodec {
   SixteenBitDecoder sixteenBit_;
   PaletteSearch search_;
 };
+
+// Each level of each channel of a 16-bit word, mapped by a packed-pixel map
+// and cut to its bits of a 5-6-5 word.
+template <typename Map>
+FiveSixFiveTables FiveSixFiveTablesOf(const Map& map) {
+  std::array<ColorQuad, 32> levels;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    const auto value = static_cast<std::uint8_t>(8 * level);
+    levels[level] = ColorQuad{value, value, value, 0};
+  }
+  map.MapPacked(reinterpret_cast<std::uint8_t*>(levels.data()), static_cast<std::int32_t>(levels.size()), 4);
+  FiveSixFiveTables tables;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    const ColorQuad mapped = levels[level];
+    tables.red[level] = static_cast<std::uint32_t>(mapped.red >> 3) << 11;
+    tables.green[level] = static_cast<std::uint32_t>(mapped.green >> 2) << 5;
+    tables.blue[level] = static_cast<std::uint32_t>(mapped.blue >> 3);
+  }
+  return tables;
+}
 
 // The map of a plain encode.
 struct SamePixel {
@@ -131,10 +148,7 @@ void PixelCodec::MapInPlace(std::uint8_t* bytes, std::int32_t count, const Map& 
         map.MapPacked(bytes, count, depth_ / 8);
         return;
       case 16:
-        // Decoded pixels are packed 4-byte pixels.
-        DecodeSixteenBitSpan(bytes, count, span);
-        map.MapPacked(reinterpret_cast<std::uint8_t*>(span), count, 4);
-        EncodeSixteenBitSpan(span, count, bytes);
+        MapWords(bytes, count, sixteenBit_.Fields(), FiveSixFiveTablesOf(map));
         return;
       default:
         break;

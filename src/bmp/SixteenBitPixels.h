@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "bmp/SixteenBitWords.h"
 #include "image/ColorQuad.h"
 
 namespace quindle {
@@ -27,12 +28,8 @@ class SixteenBitDecoder {
     pixel.green = Channel(word, masks_.green, greenShift_);
     pixel.blue = Channel(word, masks_.blue, blueShift_);
   }
-  // The same channels as one pixel in a little-endian word, alpha 0. A
-  // shifted field is at most 31, so times 8 it needs no cut to a byte.
-  std::uint32_t Word(std::uint16_t word) const {
-    const std::uint32_t bits = word;
-    return ((bits & masks_.blue) >> blueShift_) << 3 |
-           ((bits & masks_.green) >> greenShift_) << 11 | ((bits & masks_.red) >> redShift_) << 19;
+  WordFields Fields() const {
+    return WordFields{masks_.red, masks_.green, masks_.blue, redShift_, greenShift_, blueShift_};
   }
 
  private:
