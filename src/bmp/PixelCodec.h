@@ -89,21 +89,17 @@ FiveSixFiveTables FiveSixFiveTablesOf(const Map& map) {
     const auto value = static_cast<std::uint8_t>(8 * level);
     levels[level] = ColorQuad{value, value, value, 0};
   }
-  map.MapPacked(reinterpret_cast<std::uint8_t*>(levels.data()), static_cast<std::int32_t>(levels.size()), 4);
+  map.MapPacked(reinterpret_cast<std::uint8_t*>(levels.data()),
+                static_cast<std::int32_t>(levels.size()), 4);
   FiveSixFiveTables tables;
   for (std::size_t level = 0; level < levels.size(); ++level) {
     const ColorQuad mapped = levels[level];
-    tables.red[level] = static_cast<std::uint32_t>(mapped.red >> 3) << 11;
-    tables.green[level] = static_cast<std::uint32_t>(mapped.green >> 2) << 5;
-    tables.blue[level] = static_cast<std::uint32_t>(mapped.blue >> 3);
+    tables.red[level] = EncodeFiveSixFive(ColorQuad{0, 0, mapped.red, 0});
+    tables.green[level] = EncodeFiveSixFive(ColorQuad{0, mapped.green, 0, 0});
+    tables.blue[level] = EncodeFiveSixFive(ColorQuad{mapped.blue, 0, 0, 0});
   }
   return tables;
 }
-
-// The map of a plain encode.
-struct SamePixel {
-  ColorQuad operator()(const ColorQuad& pixel) const { return pixel; }
-};
 
 template <typename Map>
 void PixelCodec::Encode(PixelStride<const ColorQuad> pixels, std::int32_t count,
@@ -202,5 +198,10 @@ void PixelCodec::EncodeIndexed(PixelStride<const ColorQuad> pixels, std::int32_t
     first += batch;  // never past count, whatever the width
   }
 }
+
+// The map of a plain encode.
+struct SamePixel {
+  ColorQuad operator()(const ColorQuad& pixel) const { return pixel; }
+};
 
 }  // namespace quindle

@@ -28,6 +28,7 @@ class SixteenBitDecoder {
     pixel.green = Channel(word, masks_.green, greenShift_);
     pixel.blue = Channel(word, masks_.blue, blueShift_);
   }
+  // Where the channels lie, for MapWords.
   WordFields Fields() const {
     return WordFields{masks_.red, masks_.green, masks_.blue, redShift_, greenShift_, blueShift_};
   }
