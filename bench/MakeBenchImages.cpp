@@ -1,5 +1,5 @@
 // Writes the benchmark inputs: a smooth, noisy picture of the given size at
-// 24 and 32 bits, and at 8 bits on a palette of 256 colours spread over the
+// 24, 32 and 16 bits, and at 8 bits on a palette of 256 colours spread over the
 // colour cube.
 //
 //   make_bench_images FOLDER [WIDTH HEIGHT]
@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   bool ok = quindle::Save(image, (folder / "input-24.bmp").c_str());
   image.SetDepth(32);
   ok = ok && quindle::Save(image, (folder / "input-32.bmp").c_str());
+  image.SetDepth(16);
+  ok = ok && quindle::Save(image, (folder / "input-16.bmp").c_str());
   image.SetDepth(8);
   SpreadPalette(image);
   ok = ok && quindle::Save(image, (folder / "input-8.bmp").c_str());

@@ -37,17 +37,41 @@ void PixelCodec::Decode(const std::uint8_t* bytes, std::int32_t count,
   }
 }
 
+namespace {
+
+// The fields of whole bytes with the depth known when compiling, so that
+// each byte's fields unroll; the leftmost pixel sits in the most
+// significant bits. Returns how many pixels it decoded.
+template <std::int32_t kDepth>
+std::int32_t DecodeWholeBytes(const std::uint8_t* bytes, std::int32_t count,
+                              const std::array<ColorQuad, 256>& entries,
+                              PixelStride<ColorQuad> pixels) {
+  constexpr std::int32_t kPerByte = 8 / kDepth;
+  constexpr unsigned kFieldMask = (1u << kDepth) - 1u;
+  std::int32_t x = 0;
+  for (; x + kPerByte <= count; ++bytes) {
+    const unsigned byte = *bytes;
+    for (std::int32_t field = 0; field < kPerByte; ++field, ++x) {
+      pixels[x] = entries[(byte >> (8 - kDepth * (field + 1))) & kFieldMask];
+    }
+  }
+  return x;
+}
+
+}  // namespace
+
 void PixelCodec::DecodeIndexed(const std::uint8_t* bytes, std::int32_t count,
                                PixelStride<ColorQuad> pixels) const {
   const std::int32_t perByte = 8 / depth_;
+  const std::int32_t whole = depth_ == 1   ? DecodeWholeBytes<1>(bytes, count, entries_, pixels)
+                             : depth_ == 4 ? DecodeWholeBytes<4>(bytes, count, entries_, pixels)
+                                           : DecodeWholeBytes<8>(bytes, count, entries_, pixels);
+  // The fields of a last byte the pixels do not fill.
+  const unsigned byte = whole < count ? bytes[whole / perByte] : 0u;
   const unsigned fieldMask = (1u << depth_) - 1u;
-  for (std::int32_t x = 0; x < count; ++bytes) {
-    const unsigned byte = *bytes;
-    // The leftmost pixel sits in the most significant bits.
-    for (std::int32_t field = 0; field < perByte && x < count; ++field, ++x) {
-      const auto shift = static_cast<unsigned>(8 - depth_ * (field + 1));
-      pixels[x] = entries_[(byte >> shift) & fieldMask];
-    }
+  for (std::int32_t x = whole, field = 0; x < count; ++x, ++field) {
+    const auto shift = static_cast<unsigned>(8 - depth_ * (field + 1));
+    pixels[x] = entries_[(byte >> shift) & fieldMask];
   }
 }
 

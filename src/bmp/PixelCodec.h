@@ -10,6 +10,7 @@
 #include "bmp/LittleEndian.h"
 #include "bmp/NearestPaletteIndex.h"
 #include "bmp/SixteenBitPixels.h"
+#include "bmp/SixteenBitWords.h"
 #include "image/ColorQuad.h"
 
 namespace quindle {
@@ -23,6 +24,16 @@ struct PixelStride {
 
   Pixel& operator[](std::int32_t i) const { return first[std::ptrdiff_t{i} * step]; }
   PixelStride Advanced(std::int32_t count) const { return {&(*this)[count], step}; }
+};
+
+// A map that also maps packed pixels itself: the blue, green and red bytes
+// of `count` pixels of `bytesPerPixel` (3 or 4) bytes in place, a fourth byte
+// kept, giving the bytes its operator() gives pixel by pixel. Each channel's
+// result depends on that channel alone.
+template <typename Map>
+concept PackedPixelMap = requires(const Map& map, std::uint8_t* bytes, std::int32_t count,
+                                  std::int32_t bytesPerPixel) {
+  map.MapPacked(bytes, count, bytesPerPixel);
 };
 
 // The one codec of a depth: file bytes of a row to pixels and back. `bytes`
@@ -48,9 +59,10 @@ class PixelCodec {
               const Map& map) const;
 
   // Decodes, maps and encodes `count` pixels back into the bytes they came
-  // from: the same bytes as Decode into `span` then Encode from it, with the
-  // direct depths done pixel by pixel in one pass. `span` holds at least
-  // `count` pixels.
+  // from: the same bytes as Decode into `span` then Encode from it. The
+  // direct depths are done in one pass: pixel by pixel, or, for a map that
+  // maps packed pixels, on the row's bytes (16-bit words through tables of
+  // the 32 levels of each channel). `span` holds at least `count` pixels.
   template <typename Map>
   void MapInPlace(std::uint8_t* bytes, std::int32_t count, const Map& map,
                   ColorQuad* span) const;
@@ -67,6 +79,27 @@ class PixelCodec {
   SixteenBitDecoder sixteenBit_;
   PaletteSearch search_;
 };
+
+// Each level of each channel of a 16-bit word, mapped by a packed-pixel map
+// and cut to its bits of a 5-6-5 word.
+template <typename Map>
+FiveSixFiveTables FiveSixFiveTablesOf(const Map& map) {
+  std::array<ColorQuad, 32> levels;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    const auto value = static_cast<std::uint8_t>(8 * level);
+    levels[level] = ColorQuad{value, value, value, 0};
+  }
+  map.MapPacked(reinterpret_cast<std::uint8_t*>(levels.data()),
+                static_cast<std::int32_t>(levels.size()), 4);
+  FiveSixFiveTables tables;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    const ColorQuad mapped = levels[level];
+    tables.red[level] = EncodeFiveSixFive(ColorQuad{0, 0, mapped.red, 0});
+    tables.green[level] = EncodeFiveSixFive(ColorQuad{0, mapped.green, 0, 0});
+    tables.blue[level] = EncodeFiveSixFive(ColorQuad{mapped.blue, 0, 0, 0});
+  }
+  return tables;
+}
 
 template <typename Map>
 void PixelCodec::Encode(PixelStride<const ColorQuad> pixels, std::int32_t count,
@@ -104,6 +137,19 @@ void PixelCodec::Encode(PixelStride<const ColorQuad> pixels, std::int32_t count,
 template <typename Map>
 void PixelCodec::MapInPlace(std::uint8_t* bytes, std::int32_t count, const Map& map,
                             ColorQuad* span) const {
+  if constexpr (PackedPixelMap<Map>) {
+    switch (depth_) {
+      case 24:
+      case 32:
+        map.MapPacked(bytes, count, depth_ / 8);
+        return;
+      case 16:
+        MapWords(bytes, count, sixteenBit_.Fields(), FiveSixFiveTablesOf(map));
+        return;
+      default:
+        break;
+    }
+  }
   switch (depth_) {
     case 24:
       // A decoded 24-bit pixel keeps its alpha, which no 24-bit byte holds.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "bmp/SixteenBitWords.h"
 #include "image/ColorQuad.h"
 
 namespace quindle {
@@ -26,6 +27,10 @@ class SixteenBitDecoder {
     pixel.red = Channel(word, masks_.red, redShift_);
     pixel.green = Channel(word, masks_.green, greenShift_);
     pixel.blue = Channel(word, masks_.blue, blueShift_);
+  }
+  // Where the channels lie, for MapWords.
+  WordFields Fields() const {
+    return WordFields{masks_.red, masks_.green, masks_.blue, redShift_, greenShift_, blueShift_};
   }
 
  private:

@@ -6,7 +6,7 @@
 #include "files/FileStream.h"
 #include "bmp/MappedCopy.h"
 #include "files/ReplacingFile.h"
-#include "export/ChannelBrightness.h"
+#include "export/BrightnessMap.h"
 
 namespace quindle {
 namespace {
@@ -29,7 +29,7 @@ bool WriteBrightened(MappedCopy& copy, const ByteSource& source, ByteSink& sink,
                      Percentages percent, BrightnessOutcome& outcome) {
   errno = 0;
   const bool written =
-      copy.WriteMapped(sink, MakeBrightnessTables(percent.red, percent.green, percent.blue));
+      copy.WriteMapped(sink, BrightnessMap(percent.red, percent.green, percent.blue));
   if (source.Error()) {
     // A read error is no cut-short file: what was written is not a result.
     outcome.load = LoadStatus::ReadError;

@@ -1,6 +1,9 @@
 #include "files/ByteSource.h"
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -59,7 +62,13 @@ std::optional<std::uint64_t> PositionOf(std::FILE* stream) {
 }  // namespace
 
 FileSource::FileSource(std::FILE* stream) : stream_(stream) {
-  if (RegularFileSize(stream)) start_ = PositionOf(stream);
+  if (!RegularFileSize(stream)) return;
+  start_ = PositionOf(stream);
+#if !defined(_WIN32)
+  // Read once from start to end: a larger read-ahead window for files not
+  // yet in memory. Only advice, so its result does not matter.
+  ::posix_fadvise(::fileno(stream), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
 }
 
 std::optional<std::uint64_t> FileSource::Remaining() const {
