@@ -24,7 +24,7 @@
 #include "jobs/RefusalReason.h"
 #include "StandardDescriptors.h"
 #include "StreamBrightness.h"
-#include "export/BrightenFile.h"
+#include "jobs/BrightnessJob.h"
 
 namespace quindle::tool {
 namespace {
@@ -50,19 +50,35 @@ struct Job {
   std::string output;
 };
 
-// The one file-to-file case the exported function handles; pipes, devices and
-// standard streams are read once through a stream. Empty on success, else the
-// message line.
-std::string BrightenOne(const Job& job, const Options& options) {
+// What a job's outcome says about the input, or nothing when it went well.
+std::string InputProblem(const BrightnessJobOutcome& outcome, const HeaderReport& report,
+                         const std::string& path) {
+  if (outcome.Read() && !outcome.openError) return {};
+  return ReadFailureReason(report, outcome.load, outcome.form, path);
+}
+
+// The warning for a file whose pixel data ends early; empty otherwise.
+std::string CutShortWarning(const BrightnessJobOutcome& outcome, const std::string& input) {
+  if (!outcome.cutShort) return {};
+  return FileMessage(InputName(input),
+                     "warning: the file is cut short: " + std::to_string(outcome.rowsPresent) +
+                         " of " + std::to_string(outcome.rowsDeclared) +
+                         " rows present; the output is cut short the same way");
+}
+
+// Files are read in place when they can be read twice to explain a refusal;
+// pipes, devices and standard streams are read once through a stream. Empty
+// on success, else the message line; `warning` receives a cut-short warning.
+std::string BrightenOne(const Job& job, const Options& options, std::string& warning) {
   if (job.input != "-" && job.output != "-" && CanReadTwice(job.input)) {
-    BrightnessOutcome outcome;
+    BrightnessJobOutcome outcome;
     try {
-      outcome = BrightenFile(job.input.c_str(), job.output.c_str(), options.red, options.green,
-                             options.blue);
+      outcome = BrightenFileJob(job.input.c_str(), job.output.c_str(), options.red,
+                                options.green, options.blue);
     } catch (const std::bad_alloc&) {
       outcome.load = LoadStatus::OutOfMemory;
     }
-    if (outcome.load != LoadStatus::Loaded) {
+    if (!outcome.Read() || outcome.openError) {
       HeaderReport report = InspectFile(job.input);
       // The system's reason comes with a failure to open and with a read error.
       if (outcome.load == LoadStatus::CannotOpen) {
@@ -70,27 +86,29 @@ std::string BrightenOne(const Job& job, const Options& options) {
       } else if (outcome.openError) {
         report.readError = outcome.openError;
       }
-      return FileMessage(InputName(job.input), LoadFailureReason(report, outcome.load, job.input));
+      return FileMessage(InputName(job.input), InputProblem(outcome, report, job.input));
     }
     if (outcome.saveError) {
       return FileMessage(OutputName(job.output), "cannot write: " + outcome.saveError.message());
     }
+    warning = CutShortWarning(outcome, job.input);
     return {};
   }
   const InputStream input(job.input);
-  BrightnessOutcome outcome;
+  BrightnessJobOutcome outcome;
   if (input.Stream() != nullptr) {
     outcome = job.output == "-"
                   ? BrightenStream(input.Stream(), stdout, options.red, options.green, options.blue)
                   : BrightenStreamIntoFile(input.Stream(), job.output.c_str(), options.red,
                                            options.green, options.blue);
   }
-  if (outcome.load != LoadStatus::Loaded) {
-    return FileMessage(InputName(job.input), input.FailureReason(outcome.load));
+  if (!outcome.Read() || outcome.openError) {
+    return FileMessage(InputName(job.input), input.FailureReason(outcome.load, outcome.form));
   }
   if (outcome.saveError) {
     return FileMessage(OutputName(job.output), "cannot write: " + outcome.saveError.message());
   }
+  warning = CutShortWarning(outcome, job.input);
   return {};
 }
 
@@ -105,11 +123,13 @@ int RunBatch(const std::vector<Job>& jobs, const Options& options) {
       // A signal stops the batch between files.
       for (std::size_t i = next++; i < jobs.size() && StopSignal() == 0; i = next++) {
         std::string failure;
+        std::string warning;
         try {
-          failure = BrightenOne(jobs[i], options);
+          failure = BrightenOne(jobs[i], options, warning);
         } catch (const std::exception& error) {
           failure = FileMessage(InputName(jobs[i].input), error.what());
         }
+        if (!warning.empty()) progress.Message(warning);
         if (!failure.empty()) progress.Message(failure);
         progress.FileDone(failure.empty());
       }
@@ -127,10 +147,12 @@ int RunBatch(const std::vector<Job>& jobs, const Options& options) {
 int RunSingleWithPreview(const Job& job, const Options& options) {
   BitmapImage before;
   const bool loaded = Load(before, job.input.c_str());
-  if (const std::string failure = BrightenOne(job, options); !failure.empty()) {
+  std::string warning;
+  if (const std::string failure = BrightenOne(job, options, warning); !failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   BitmapImage after;
   if (!loaded || !Load(after, job.output.c_str())) {
     std::fprintf(stderr, "%s\n",
@@ -152,7 +174,9 @@ int RunSingle(const Job& job, const Options& options) {
   if (!options.preview.empty()) WarnIfForeignExtension(options.preview);
   const auto work = [&] {
     if (!options.preview.empty()) return RunSingleWithPreview(job, options);
-    const std::string failure = BrightenOne(job, options);
+    std::string warning;
+    const std::string failure = BrightenOne(job, options, warning);
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     if (failure.empty()) return 0;
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;

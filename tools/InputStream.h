@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "bmp/BmpForm.h"
 #include "jobs/HeaderReport.h"
 #include "PeekedInput.h"
 
@@ -28,7 +29,8 @@ class InputStream {
 
   // Why the load ended with `status`: the reason for not opening, or what the
   // first bytes say.
-  std::string FailureReason(LoadStatus status) const;
+  // `form` is the reading mode's verdict when the described reader refused.
+  std::string FailureReason(LoadStatus status, FormStatus form = FormStatus::ReadError) const;
 
  private:
   std::string path_;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "export/BrightenFile.h"
+#include "jobs/BrightnessJob.h"
 
 namespace quindle::tool {
 
@@ -11,10 +11,10 @@ namespace quindle::tool {
 // read once from front to back, so it may be a pipe.
 //
 // Into another stream, written in order (a pipe too), flushed at the end:
-BrightnessOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32_t redPercent,
+BrightnessJobOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32_t redPercent,
                                  std::int32_t greenPercent, std::int32_t bluePercent);
 // Into a file, which is replaced only once completely written:
-BrightnessOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
+BrightnessJobOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
                                          std::int32_t redPercent, std::int32_t greenPercent,
                                          std::int32_t bluePercent);
 
