@@ -54,7 +54,9 @@ class BrightnessPass {
     errno = 0;
     bool written = false;
     if (described_) {
-      written = described_->WriteMapped(
+      // Indices go through a table built with the module's own search: the
+      // same bytes as its search for every pixel, at a fraction of the work.
+      written = described_->WriteIndexMapped(
           sink, MakeBrightnessTables(percent_.red, percent_.green, percent_.blue));
     } else {
       const PixelValueMap map(form_, ChannelFactors{ChannelFactor(percent_.red),

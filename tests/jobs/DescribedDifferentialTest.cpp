@@ -71,8 +71,12 @@ TEST(DescribedDifferential, TheJobGivesTheFunctionsBytesOnGeneratedFiles) {
   };
   for (const Case& c : cases) {
     const fs::path input = dir / "input.bmp";
-    testing::WriteBytes(input, testing::NoiseFile(c.depth, c.width, c.height, c.compression, c.gap));
+    auto bytes = testing::NoiseFile(c.depth, c.width, c.height, c.compression, c.gap);
     for (const auto& percent : {std::array{100, 100, 100}, std::array{0, 250, 37}}) {
+      testing::WriteBytes(input, bytes);
+      EXPECT_TRUE(CompareWithModule(input, dir, percent[0], percent[1], percent[2]));
+      // Cut short: the missing rows are white.
+      testing::WriteBytes(input, std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 5));
       EXPECT_TRUE(CompareWithModule(input, dir, percent[0], percent[1], percent[2]));
     }
   }
