@@ -3,6 +3,7 @@
 // The job of the tool and the doors gives those bytes too, and for a file only
 // the reading mode reads, a copy of the same length with the same bytes
 // before the pixels.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (jobOutcome.keptForm) {
     Check(jobOutcome.Succeeded(), "a copy in the file's own form failed in memory");
     Check(job.Bytes().size() == input.Size(), "a copy in the file's own form changed its length");
-    const std::size_t pixelStart = LoadLittleEndian32(input.Data() + 10);
+    // The file may end before its pixels do, or start.
+    const std::size_t pixelStart =
+        std::min<std::size_t>(LoadLittleEndian32(input.Data() + 10), input.Size());
     for (std::size_t i = 0; i < pixelStart; ++i) {
       Check(job.Bytes()[i] == input.Data()[i], "a copy changed a byte before the pixels");
     }
