@@ -41,7 +41,12 @@ void NoteOwnForm(const DecodeJobOutcome& outcome, const std::string& path) {
   if (!outcome.keptForm) return;
   const BmpForm& form = outcome.form;
   std::string what;
-  if (form.RunLength()) what = form.encoding == PixelEncoding::Rle8 ? "RLE8, " : "RLE4, ";
+  if (form.kind == InfoHeaderKind::Os2Core) what += "an OS/2 1.x header, ";
+  if (form.kind == InfoHeaderKind::Os2V2) what += "an OS/2 2.x header, ";
+  if (form.RunLength()) what += form.encoding == PixelEncoding::Rle8 ? "RLE8, " : "RLE4, ";
+  if (form.encoding == PixelEncoding::BitFields) {
+    what += "bit fields at " + std::to_string(form.depth) + " bits, ";
+  }
   if (form.topDown) what += "top-down rows, ";
   if (form.depth == 2) what += "2-bit indices (written as 4-bit), ";
   if (what.empty()) return;

@@ -103,11 +103,12 @@ TEST(ReadingMode, ScaleWritesTheDescribedFormAndSaysSo) {
   const struct {
     const char* name;
     const char* note;
-    std::int32_t depth;
   } cases[] = {
-      {"q/pal2.bmp", "note: read 2-bit indices (written as 4-bit)", 4},
-      {"g/pal8rle.bmp", "note: read RLE8", 8},
-      {"g/pal8topdown.bmp", "note: read top-down rows", 8},
+      {"q/pal2.bmp", "note: read 2-bit indices (written as 4-bit)"},
+      {"g/pal8rle.bmp", "note: read RLE8"},
+      {"g/pal8topdown.bmp", "note: read top-down rows"},
+      {"g/pal8os2.bmp", "note: read an OS/2 1.x header"},
+      {"g/rgb32bf.bmp", "note: read bit fields at 32 bits"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,7 +120,7 @@ TEST(ReadingMode, ScaleWritesTheDescribedFormAndSaysSo) {
     EXPECT_EQ(image.Width(), 127);
     EXPECT_EQ(image.Height(), 64);
   }
-  const ToolRun plain = RunTool({"scale", Suite("g/rgb32bf.bmp"), "-o", dir / "out.bmp", "-p", "50"});
+  const ToolRun plain = RunTool({"scale", Suite("g/rgb32.bmp"), "-o", dir / "out.bmp", "-p", "50"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");
 }
