@@ -133,9 +133,9 @@ class RunLengthWalk {
  public:
   RunLengthWalk(const PixelValueMap& map, bool fourBit) : map_(map), fourBit_(fourBit) {}
 
-  // Maps what it may of `size` bytes; returns how many belong to the stream
-  // (all of them until the end of the bitmap).
-  std::size_t Walk(std::uint8_t* bytes, std::size_t size) {
+  // Maps the values among the next `size` bytes of the stream; bytes after
+  // its end of bitmap are left as they are.
+  void Walk(std::uint8_t* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
       std::uint8_t& byte = bytes[i];
       switch (state_) {
@@ -153,7 +153,7 @@ class RunLengthWalk {
             state_ = State::Count;
           } else if (byte == 1) {
             ended_ = true;
-            return i + 1;
+            return;
           } else if (byte == 2) {
             state_ = State::DeltaX;
           } else {
@@ -185,7 +185,6 @@ class RunLengthWalk {
           break;
       }
     }
-    return size;
   }
 
   bool Ended() const { return ended_; }
