@@ -87,7 +87,7 @@ std::uint8_t PixelValueMap::MapLeadingFields(std::uint8_t byte, std::int32_t fie
   for (std::int32_t field = 0; field < fields; ++field) {
     // The leftmost pixel sits in the most significant bits.
     const auto shift = static_cast<unsigned>(8 - depth_ * (field + 1));
-    const unsigned index = (byte >> shift) & fieldMask;
+    const unsigned index = (unsigned{byte} >> shift) & fieldMask;
     result = (result & ~(fieldMask << shift)) | (unsigned{indices_[index]} << shift);
   }
   return static_cast<std::uint8_t>(result);

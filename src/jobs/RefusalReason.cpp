@@ -106,7 +106,8 @@ std::string ConversionCommand(const std::string& path) {
 std::string ReadFailureReason(const HeaderReport& report, LoadStatus status, FormStatus form,
                               const std::string& path) {
   if (report.folder || report.readError) return LoadFailureReason(report, status, path);
-  const std::string depth = " at " + std::to_string(report.info.biBitCount) + " bits";
+  // The reading mode's fields: an OS/2 1.x header's are 16 bits wide.
+  const std::string depth = " at " + std::to_string(report.form.depth) + " bits";
   switch (form) {
     case FormStatus::Huffman:
       return NotRead("OS/2 Huffman 1D compression (" + std::to_string(report.info.biCompression) + ")");
@@ -118,8 +119,15 @@ std::string ReadFailureReason(const HeaderReport& report, LoadStatus status, For
       return NotRead("OS/2 24-bit run-length compression (RLE24)");
     case FormStatus::SixtyFourBit:
       return NotRead("64-bit pixels");
+    case FormStatus::NonPositiveSize:
+      return "width " + std::to_string(report.form.width) + " and height " +
+             std::to_string(report.form.height) + " must both be positive; the file is damaged";
+    case FormStatus::TooManyPixels:
+      return std::to_string(report.form.width) + " x " + std::to_string(report.form.height) +
+             " = " + std::to_string(std::int64_t{report.form.width} * report.form.height) +
+             " pixels exceeds the limit of " + std::to_string(kMaxPixelCount);
     case FormStatus::UnsupportedDepth:
-      return "bit depth " + std::to_string(report.info.biBitCount) +
+      return "bit depth " + std::to_string(report.form.depth) +
              ", which no BMP format has (read: 1, 2, 4, 8, 16, 24, 32)";
     case FormStatus::UnknownHeader:
       return "an info header of " + std::to_string(report.info.biSize) +

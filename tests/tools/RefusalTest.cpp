@@ -44,6 +44,9 @@ TEST(Refusals, SayWhatTheFileIsAndHowToFixIt) {
   testing::WriteBytes(dir / "web.bmp", Signed("RIFF\x10\0\0\0WEBPVP8 "sv));
   testing::WriteBytes(dir / "notes.bmp", Signed("# Notes\n"sv, 'x'));
   fs::create_directory(dir / "folder.bmp");
+  // An OS/2 1.x header (16-bit sizes) of width 0.
+  testing::WriteBytes(dir / "core.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0,
+                                         0, 0, 5, 0, 1, 0, 24, 0});
   const std::string unsupported = ", which is not supported";
   struct Case {
     fs::path input;
@@ -69,6 +72,7 @@ TEST(Refusals, SayWhatTheFileIsAndHowToFixIt) {
       {Suite("q/rgb24rle24.bmp"), "OS/2 24-bit run-length compression (RLE24)" + unsupported + "\n"},
       {Suite("q/rgba64.bmp"), "64-bit pixels" + unsupported + "\n"},
       {Suite("b/badwidth.bmp"), "width -127 and height 64 must both be positive"},
+      {dir / "core.bmp", "width 0 and height 5 must both be positive; the file is damaged"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool({"brightness", c.input, "-o", dir / "out.bmp"});
