@@ -29,7 +29,7 @@ class InputStream {
 
   // Why the load ended with `status`: the reason for not opening, or what the
   // first bytes say.
-  // `form` is the reading mode's verdict when the described reader refused.
+  // `form` is the reading mode's verdict when Load refused.
   std::string FailureReason(LoadStatus status, FormStatus form = FormStatus::ReadError) const;
 
  private:

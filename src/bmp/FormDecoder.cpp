@@ -22,7 +22,7 @@ class PixelDecoder {
  public:
   PixelDecoder(const BmpForm& form, const BitmapImage& image)
       : form_(form), image_(image),
-        // The described reader keeps a plain 32-bit file's fourth byte.
+        // Load keeps a plain 32-bit file's fourth byte.
         fourthByte_(form.depth == 32 && !form.masksStored) {}
 
   ColorQuad Index(std::uint32_t index) const {
@@ -151,7 +151,7 @@ FormStatus DecodeForm(const BmpForm& form, std::int64_t consumed, ByteSource& so
   image.xPixelsPerMeter = form.xPixelsPerMeter;
   image.yPixelsPerMeter = form.yPixelsPerMeter;
   if (form.Indexed()) {
-    // Entries the file does not hold are white, as the described reader has them.
+    // Entries the file does not hold are white, as Load has them.
     for (std::int32_t i = 0; i < image.PaletteSize(); ++i) {
       const auto index = static_cast<std::size_t>(i);
       image.SetPaletteEntry(i, index < form.palette.size() ? form.palette[index] : kWhite);

@@ -8,7 +8,7 @@
 namespace quindle {
 namespace {
 
-// Bytes held at once, as the streamed job of the described form holds.
+// Bytes held at once, as the module's streamed job holds.
 constexpr std::int64_t kBufferBytes = std::int64_t{1} << 20;
 
 class Copier {

@@ -13,7 +13,7 @@
 #include "files/FileStream.h"
 #include "files/ReplaySource.h"
 #include "files/ReplacingFile.h"
-#include "jobs/DescribedVerdict.h"
+#include "jobs/LoadVerdict.h"
 
 namespace quindle {
 namespace {
@@ -24,8 +24,8 @@ struct Percentages {
   std::int32_t blue;
 };
 
-// One pass over the input: its start judged by the described reader, then
-// either that reader's streamed copy or the copy in the file's own form.
+// One pass over the input: its start judged as Load judges it, then either
+// the module's streamed copy or the copy in the file's own form.
 class BrightnessPass {
  public:
   BrightnessPass(ByteSource& input, Percentages percent) : input_(input), percent_(percent) {}
@@ -35,11 +35,11 @@ class BrightnessPass {
     std::vector<std::uint8_t> start(static_cast<std::size_t>(kHeadersSize));
     start.resize(input_.Read(start.data(), start.size()));
     if (input_.Error()) return ReadFailed(outcome);
-    outcome.load = JudgeDescribed(start);
+    outcome.load = JudgeAsLoad(start);
     replay_.emplace(std::move(start), input_);
     if (outcome.load == LoadStatus::Loaded) {
-      described_.emplace(*replay_);
-      outcome.load = described_->ReadStart();
+      moduleCopy_.emplace(*replay_);
+      outcome.load = moduleCopy_->ReadStart();
       if (outcome.load == LoadStatus::ReadError) return ReadFailed(outcome);
       return outcome.load == LoadStatus::Loaded;
     }
@@ -53,10 +53,10 @@ class BrightnessPass {
   bool Write(ByteSink& sink, BrightnessJobOutcome& outcome) {
     errno = 0;
     bool written = false;
-    if (described_) {
+    if (moduleCopy_) {
       // Indices go through a table built with the module's own search: the
       // same bytes as its search for every pixel, at a fraction of the work.
-      written = described_->WriteIndexMapped(
+      written = moduleCopy_->WriteIndexMapped(
           sink, MakeBrightnessTables(percent_.red, percent_.green, percent_.blue));
     } else {
       const PixelValueMap map(form_, ChannelFactors{ChannelFactor(percent_.red),
@@ -90,7 +90,7 @@ class BrightnessPass {
   ByteSource& input_;
   Percentages percent_;
   std::optional<ReplaySource> replay_;
-  std::optional<MappedCopy> described_;
+  std::optional<MappedCopy> moduleCopy_;
   BmpForm form_;
   std::vector<std::uint8_t> consumed_;
 };

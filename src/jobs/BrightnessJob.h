@@ -13,7 +13,7 @@ namespace quindle {
 
 // How one brightness job of the tool and the doors ended.
 struct BrightnessJobOutcome {
-  LoadStatus load = LoadStatus::CannotOpen;  // the described reader's verdict on the headers
+  LoadStatus load = LoadStatus::CannotOpen;  // Load's verdict on the headers
   FormStatus form = FormStatus::ReadError;   // the reading mode's, when that reader refuses
   bool keptForm = false;                     // copied in the file's own form
   std::error_code openError;                 // why the input could not be opened or read
@@ -27,7 +27,7 @@ struct BrightnessJobOutcome {
   bool Succeeded() const { return Read() && !openError && !saveError; }
 };
 
-// The brightness job of the tool and the doors. A file the described reader
+// The brightness job of the tool and the doors. A file Load
 // accepts gives exactly the exported function's bytes; any other file the
 // reading mode reads keeps its own form, with only its pixel values mapped.
 // Both stream in file order in a fixed memory budget.

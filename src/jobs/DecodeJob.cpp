@@ -8,7 +8,7 @@
 #include "bmp/FormDecoder.h"
 #include "files/FileStream.h"
 #include "files/ReplaySource.h"
-#include "jobs/DescribedVerdict.h"
+#include "jobs/LoadVerdict.h"
 
 namespace quindle {
 
@@ -16,7 +16,7 @@ DecodeJobOutcome DecodeJob(ByteSource& source, BitmapImage& image) {
   DecodeJobOutcome outcome;
   std::vector<std::uint8_t> start(static_cast<std::size_t>(kHeadersSize));
   start.resize(source.Read(start.data(), start.size()));
-  outcome.load = source.Error() ? LoadStatus::ReadError : JudgeDescribed(start);
+  outcome.load = source.Error() ? LoadStatus::ReadError : JudgeAsLoad(start);
   ReplaySource replay(std::move(start), source);
   if (outcome.load == LoadStatus::Loaded) {
     outcome.load = LoadFromSource(image, replay);

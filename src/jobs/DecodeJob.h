@@ -12,7 +12,7 @@ namespace quindle {
 
 // How decoding a file for the tool and the doors ended.
 struct DecodeJobOutcome {
-  LoadStatus load = LoadStatus::CannotOpen;  // the described reader's verdict
+  LoadStatus load = LoadStatus::CannotOpen;  // Load's verdict
   FormStatus status = FormStatus::ReadError; // the reading mode's, when that reader refuses
   bool keptForm = false;                     // decoded by the reading mode
   BmpForm form;                              // what the reading mode read, when it did
@@ -23,7 +23,7 @@ struct DecodeJobOutcome {
   bool Read() const { return load == LoadStatus::Loaded || status == FormStatus::Read; }
 };
 
-// Decodes a file into an image: through the described reader (Load) when it
+// Decodes a file into an image: through Load when it
 // accepts the file, else through the reading mode, which holds 2-bit indices
 // at depth 4 and every other form at its own depth.
 DecodeJobOutcome DecodeJob(ByteSource& source, BitmapImage& image);

@@ -22,7 +22,7 @@ std::string ConversionCommand(const std::string& path);
 std::string LoadFailureReason(const HeaderReport& report, LoadStatus status,
                               const std::string& path);
 
-// The same for the tool's jobs, which read what the described reader refuses
+// The same for the tool's jobs, which read what Load refuses
 // when the reading mode reads it: `form` is that mode's verdict.
 std::string ReadFailureReason(const HeaderReport& report, LoadStatus status, FormStatus form,
                               const std::string& path);

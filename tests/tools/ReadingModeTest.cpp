@@ -1,5 +1,5 @@
 // The tool on the forms only the reading mode reads, as people run it: files,
-// pipes, batches, a file cut short, and scale writing the described form.
+// pipes, batches, a file cut short, and scale writing the module's form.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -98,7 +98,7 @@ TEST(ReadingMode, InfoNamesTheForm) {
   EXPECT_NE(run.out.find("  loads:         yes, kept in its own form\n"), std::string::npos);
 }
 
-TEST(ReadingMode, ScaleWritesTheDescribedFormAndSaysSo) {
+TEST(ReadingMode, ScaleWritesTheModulesFormAndSaysSo) {
   testing::TempDir dir;
   const struct {
     const char* name;

@@ -1,5 +1,5 @@
 // The tool's brightness job against the exported function: every file the
-// described reader accepts gives the function's bytes, every file the
+// exported function reads gives the function's bytes, every file the
 // function refuses is refused by the job too unless the reading mode reads it.
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ bool CompareWithModule(const fs::path& input, const testing::TempDir& dir, std::
   return false;
 }
 
-TEST(DescribedDifferential, TheJobGivesTheFunctionsBytesOnEverySuiteFile) {
+TEST(ModuleDifferential, TheJobGivesTheFunctionsBytesOnEverySuiteFile) {
   const testing::TempDir dir;
   int accepted = 0;
   int files = 0;
@@ -56,7 +56,7 @@ TEST(DescribedDifferential, TheJobGivesTheFunctionsBytesOnEverySuiteFile) {
   EXPECT_GT(accepted, 40);
 }
 
-TEST(DescribedDifferential, TheJobGivesTheFunctionsBytesOnGeneratedFiles) {
+TEST(ModuleDifferential, TheJobGivesTheFunctionsBytesOnGeneratedFiles) {
   const testing::TempDir dir;
   struct Case {
     std::uint16_t depth;

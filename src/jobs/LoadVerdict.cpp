@@ -1,4 +1,4 @@
-#include "jobs/DescribedVerdict.h"
+#include "jobs/LoadVerdict.h"
 
 #include <span>
 
@@ -8,7 +8,7 @@
 
 namespace quindle {
 
-LoadStatus JudgeDescribed(const std::vector<std::uint8_t>& start) {
+LoadStatus JudgeAsLoad(const std::vector<std::uint8_t>& start) {
   if (start.size() >= 2 && LoadLittleEndian16(start.data()) != kBmpSignature) {
     return LoadStatus::NotBmp;
   }
