@@ -25,6 +25,7 @@
 #include "StandardDescriptors.h"
 #include "StreamBrightness.h"
 #include "jobs/BrightnessJob.h"
+#include "jobs/DecodeJob.h"
 
 namespace quindle::tool {
 namespace {
@@ -146,7 +147,8 @@ int RunBatch(const std::vector<Job>& jobs, const Options& options) {
 
 int RunSingleWithPreview(const Job& job, const Options& options) {
   BitmapImage before;
-  const bool loaded = Load(before, job.input.c_str());
+  // Every form the job reads, decoded as scale decodes it.
+  const bool loaded = DecodeFileJob(job.input.c_str(), before).Read();
   std::string warning;
   if (const std::string failure = BrightenOne(job, options, warning); !failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
@@ -154,7 +156,7 @@ int RunSingleWithPreview(const Job& job, const Options& options) {
   }
   if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   BitmapImage after;
-  if (!loaded || !Load(after, job.output.c_str())) {
+  if (!loaded || !DecodeFileJob(job.output.c_str(), after).Read()) {
     std::fprintf(stderr, "%s\n",
                  FileMessage(OutputName(options.preview),
                              "cannot read back the output for the preview")

@@ -54,6 +54,16 @@ TEST(ReadingMode, BrightensFilesPipesAndBatchesInTheirOwnForm) {
   EXPECT_EQ(testing::ReadBytes(dir / "out" / "pal4rle.bmp"), testing::ReadBytes(dir / "one.bmp"));
 }
 
+TEST(ReadingMode, ThePreviewShowsAFileInItsOwnForm) {
+  testing::TempDir dir;
+  const ToolRun run = RunTool({"brightness", Suite("g/pal8rle.bmp"), "-o", dir / "out.bmp", "-r",
+                               "0", "--preview", dir / "preview.bmp"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  BitmapImage preview;
+  ASSERT_TRUE(Load(preview, (dir / "preview.bmp").c_str()));
+  EXPECT_EQ(preview.Width(), 2 * 127);
+}
+
 TEST(ReadingMode, AFileCutShortIsBrightenedCutShortWithAWarning) {
   testing::TempDir dir;
   // A stream that ends early, top-down rows that do, and a file whose
