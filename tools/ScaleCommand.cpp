@@ -48,7 +48,7 @@ void NoteOwnForm(const DecodeJobOutcome& outcome, const std::string& path) {
     what += "bit fields at " + std::to_string(form.depth) + " bits, ";
   }
   if (form.topDown) what += "top-down rows, ";
-  if (form.depth == 2) what += "2-bit indices (written as 4-bit), ";
+  if (form.depth == 2) what += "2-bit indices, ";
   if (what.empty()) return;
   what.resize(what.size() - 2);
   std::fprintf(stderr, "%s\n",

@@ -124,6 +124,8 @@ TEST_P(ReadingModeSuite, DecodesToTheReferenceAndBrightensInItsOwnForm) {
   }
   ASSERT_TRUE(decoded.keptForm) << Describe(decoded.status) << " / " << Describe(decoded.load);
   const BmpForm& form = decoded.form;
+  // 2-bit indices are held at depth 4, every other form at its own depth.
+  EXPECT_EQ(image.Depth(), form.depth == 2 ? 4 : form.depth);
   const auto reference = testing::ReadBytes(testing::DataDir() / file.ref);
   ASSERT_EQ(reference.size(), 4u * static_cast<std::size_t>(image.Width()) *
                                   static_cast<std::size_t>(image.Height()));

@@ -114,7 +114,7 @@ TEST(ReadingMode, ScaleWritesTheModulesFormAndSaysSo) {
     const char* name;
     const char* note;
   } cases[] = {
-      {"q/pal2.bmp", "note: read 2-bit indices (written as 4-bit)"},
+      {"q/pal2.bmp", "note: read 2-bit indices; the output is an uncompressed, bottom-up BMP"},
       {"g/pal8rle.bmp", "note: read RLE8"},
       {"g/pal8topdown.bmp", "note: read top-down rows"},
       {"g/pal8os2.bmp", "note: read an OS/2 1.x header"},
