@@ -42,6 +42,11 @@ TEST(ReadingMode, BrightensFilesPipesAndBatchesInTheirOwnForm) {
                                  ToolSetup{.standardInput = Text(input)});
     ASSERT_EQ(pipe.status, 0) << pipe.err;
     EXPECT_EQ(pipe.out, Text(written));
+    const ToolRun intoFile = RunTool({"brightness", "-", "-o", dir / "piped.bmp", "-r", "30", "-g",
+                                      "30", "-b", "30"},
+                                     ToolSetup{.standardInput = Text(input)});
+    ASSERT_EQ(intoFile.status, 0) << intoFile.err;
+    EXPECT_EQ(testing::ReadBytes(dir / "piped.bmp"), written);
     inputs.push_back(Suite(name).string());
   }
   std::vector<std::string> batch = {"brightness", "-q", "--output-dir", (dir / "out").string(),
