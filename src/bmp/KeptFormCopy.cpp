@@ -1,6 +1,7 @@
 #include "bmp/KeptFormCopy.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "bmp/BmpLayout.h"
@@ -8,13 +9,23 @@
 namespace quindle {
 namespace {
 
-// Bytes held at once, as the module's streamed job holds.
+// Bytes held at once, as the module's streamed job holds; a small file that
+// says its size gets a buffer of that size, but never less than this.
 constexpr std::int64_t kBufferBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kLeastBufferBytes = 4096;
+
+std::int64_t BufferBytesFor(const ByteSource& source) {
+  const std::optional<std::uint64_t> left = source.Remaining();
+  if (!left || *left >= static_cast<std::uint64_t>(kBufferBytes)) return kBufferBytes;
+  return std::max(static_cast<std::int64_t>(*left), kLeastBufferBytes);
+}
 
 class Copier {
  public:
   Copier(ByteSource& source, ByteSink& sink)
-      : source_(source), sink_(sink), buffer_(static_cast<std::size_t>(kBufferBytes)) {}
+      : source_(source), sink_(sink), buffer_(static_cast<std::size_t>(BufferBytesFor(source))) {}
+
+  std::int64_t Capacity() const { return static_cast<std::int64_t>(buffer_.size()); }
 
   std::uint8_t* Buffer() { return buffer_.data(); }
 
@@ -30,7 +41,7 @@ class Copier {
   // Copies `size` bytes as they are; false when the source ends first.
   bool CopyVerbatim(std::int64_t size) {
     while (size > 0 && written_) {
-      const std::int64_t want = std::min(size, kBufferBytes);
+      const std::int64_t want = std::min(size, Capacity());
       const std::size_t got = Read(want);
       Write(buffer_.data(), got);
       if (static_cast<std::int64_t>(got) < want) return false;
@@ -42,7 +53,7 @@ class Copier {
   // Copies everything left.
   void CopyRest() {
     while (written_ && !source_.Ended()) {
-      Write(buffer_.data(), Read(kBufferBytes));
+      Write(buffer_.data(), Read(Capacity()));
     }
   }
 
@@ -58,8 +69,9 @@ class Copier {
 // Uncompressed rows, in whatever order they are stored.
 class PlainRows {
  public:
-  PlainRows(const BmpForm& form, const PixelValueMap& map)
+  PlainRows(const BmpForm& form, const PixelValueMap& map, std::int64_t capacity)
       : map_(map),
+        capacity_(capacity),
         stride_(form.Stride()),
         indexed_(form.Indexed()),
         pixelBytes_(std::max(form.depth / 8, 1)),
@@ -91,10 +103,11 @@ class PlainRows {
 
   std::int64_t Stride() const { return stride_; }
   // Bytes read at once within a row too long for the buffer: whole pixels.
-  std::int64_t PieceBytes() const { return kBufferBytes / pixelBytes_ * pixelBytes_; }
+  std::int64_t PieceBytes() const { return capacity_ / pixelBytes_ * pixelBytes_; }
 
  private:
   const PixelValueMap& map_;
+  std::int64_t capacity_;
   std::int64_t stride_;
   bool indexed_;
   std::int64_t pixelBytes_;
@@ -104,9 +117,9 @@ class PlainRows {
 
 void CopyPlain(const BmpForm& form, const PixelValueMap& map, Copier& copier,
                KeptFormCopyResult& result) {
-  const PlainRows rows(form, map);
+  const PlainRows rows(form, map, copier.Capacity());
   const std::int64_t stride = rows.Stride();
-  const std::int64_t rowsPerRead = kBufferBytes / stride;
+  const std::int64_t rowsPerRead = copier.Capacity() / stride;
   std::int64_t done = 0;
   std::int64_t position = 0;
   while (done < form.height && copier.Written()) {
@@ -210,7 +223,7 @@ void CopyRunLength(const BmpForm& form, const PixelValueMap& map, Copier& copier
   std::int64_t left = form.profileStart > 0 ? form.profileStart - form.PixelStart()
                                             : std::int64_t{-1};
   while (!walk.Ended() && left != 0 && copier.Written()) {
-    const std::int64_t want = left < 0 ? kBufferBytes : std::min(left, kBufferBytes);
+    const std::int64_t want = left < 0 ? copier.Capacity() : std::min(left, copier.Capacity());
     const std::size_t got = copier.Read(want);
     walk.Walk(copier.Buffer(), got);
     copier.Write(copier.Buffer(), got);

@@ -170,6 +170,40 @@ TEST(KeptFormCopy, AFileCutShortStaysCutShort) {
             (Bytes{0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0}));
 }
 
+TEST(KeptFormCopy, RowsLongerThanTheBufferGoInWholePixels) {
+  // 24 bits, so that a piece of a row ends on a whole pixel only by design:
+  // rows of 1.2 MB (more than the buffer), and a row cut short inside a pixel.
+  for (const std::int32_t width : {400001, 5000}) {
+    SCOPED_TRACE(width);
+    BmpFields fields;
+    fields.biWidth = width;
+    fields.biHeight = -2;
+    fields.biBitCount = 24;
+    const auto stride = static_cast<std::size_t>((std::int64_t{width} * 24 + 31) / 32 * 4);
+    ByteWriter writer;
+    writer.Headers(fields).Repeat(0xFF, 2 * stride);
+    Bytes input = writer.Take();
+    const bool cut = width == 5000;
+    if (cut) input.resize(54 + 10000);
+    const Copied copied = Copy(input);
+    ASSERT_EQ(copied.status, FormStatus::Read);
+    ASSERT_EQ(copied.output.size(), input.size());
+    EXPECT_EQ(copied.result.cutShort, cut);
+    EXPECT_EQ(copied.result.rowsPresent, cut ? 0 : 2);
+    Bytes expected(input.begin(), input.begin() + 54);
+    if (cut) {
+      expected.resize(54 + 9999, 0);  // 3333 whole pixels
+      expected.push_back(0xFF);       // a third of a pixel stays
+    } else {
+      for (int row = 0; row < 2; ++row) {
+        expected.resize(expected.size() + static_cast<std::size_t>(width) * 3, 0);
+        expected.resize(expected.size() + stride - static_cast<std::size_t>(width) * 3, 0xFF);
+      }
+    }
+    EXPECT_TRUE(copied.output == expected);
+  }
+}
+
 TEST(KeptFormCopy, FieldsOfAnyWidthScaleAtTheirOwnWidth) {
   // 32 bits, 10-10-10 with 2 bits of alpha, in a V3 (56-byte) header.
   BmpFields fields;
