@@ -1,11 +1,16 @@
 // The brightness job streamed row by row against the reference it must equal:
 // load the whole image, adjust every pixel, save. Same outcome, same bytes.
+// The job of the tool and the doors gives those bytes too, and for a file only
+// the reading mode reads, a copy of the same length with the same bytes
+// before the pixels.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzInput.h"
 #include "export/BrightenFile.h"
 #include "export/ChannelBrightness.h"
+#include "jobs/BrightnessJob.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quindle;
@@ -24,6 +29,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LoadStatus loaded = LoadMemory(image, input.Data(), input.Size());
   Check(outcome.load == loaded, "the streamed job judged the file otherwise than Load");
   Check(!outcome.saveError, "writing to memory failed");
+
+  MemorySource jobSource({input.Data(), input.Size()});
+  MemorySink job;
+  const BrightnessJobOutcome jobOutcome = BrightenStreamJob(jobSource, job, red, green, blue);
+  if (loaded == LoadStatus::Loaded) {
+    Check(!jobOutcome.keptForm && job.Bytes() == streamed.Bytes(),
+          "the tool's job differs from the exported function's on a file it accepts");
+  } else if (jobOutcome.keptForm) {
+    Check(jobOutcome.Succeeded(), "a copy in the file's own form failed in memory");
+    Check(job.Bytes().size() == input.Size(), "a copy in the file's own form changed its length");
+    // The file may end before its pixels do, or start.
+    const std::size_t pixelStart =
+        std::min<std::size_t>(LoadLittleEndian32(input.Data() + 10), input.Size());
+    for (std::size_t i = 0; i < pixelStart; ++i) {
+      Check(job.Bytes()[i] == input.Data()[i], "a copy changed a byte before the pixels");
+    }
+  } else {
+    Check(job.Bytes().empty(), "a file no reader reads produced output");
+  }
+
   if (loaded != LoadStatus::Loaded) {
     Check(streamed.Bytes().empty(), "a refused file produced output");
     return 0;

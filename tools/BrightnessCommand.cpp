@@ -26,8 +26,9 @@
 #include "jobs/RowsWarning.h"
 #include "StandardDescriptors.h"
 #include "StreamBrightness.h"
-#include "export/BrightenFile.h"
 #include "files/FileErrors.h"
+#include "jobs/BrightnessJob.h"
+#include "jobs/DecodeJob.h"
 
 namespace quindle::tool {
 namespace {
@@ -56,28 +57,36 @@ struct Job {
 using Warn = std::function<void(const std::string& line)>;
 
 // Tells of an input that held less than it declares.
-void WarnOfRows(const Job& job, const BrightnessOutcome& outcome, const Warn& warn) {
-  if (const std::string warning = RowsWarning(outcome.rows); !warning.empty()) {
+void WarnOfRows(const Job& job, const BrightnessJobOutcome& outcome, const Warn& warn) {
+  if (const std::string warning = RowsWarning(outcome.rows, outcome.keptForm); !warning.empty()) {
     warn(FileMessage(InputName(job.input), warning));
   }
 }
 
-// The one file-to-file case the exported function handles; pipes, devices and
-// standard streams are read once through a stream. `hold` is taken just before
-// the output takes its place. Empty on success, else the message line.
+// What a job's outcome says about the input, or nothing when it went well.
+std::string InputProblem(const BrightnessJobOutcome& outcome, const HeaderReport& report,
+                         const std::string& path) {
+  if (outcome.Read() && !outcome.openError) return {};
+  return ReadFailureReason(report, outcome.load, outcome.form, path);
+}
+
+// Files are read in place when they can be read twice to explain a refusal;
+// pipes, devices and standard streams are read once through a stream. `hold`
+// is taken just before the output takes its place. Empty on success, else the
+// message line.
 std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold,
                         const Warn& warn) {
   const auto beforeCommit = [&hold] { hold.Acquire(); };
   if (job.input != "-" && job.output != "-" && CanReadTwice(job.input)) {
-    BrightnessOutcome outcome;
+    BrightnessJobOutcome outcome;
     try {
-      outcome = BrightenFile(job.input.c_str(), job.output.c_str(), options.red, options.green,
-                             options.blue, beforeCommit);
+      outcome = BrightenFileJob(job.input.c_str(), job.output.c_str(), options.red,
+                                options.green, options.blue, beforeCommit);
     } catch (const std::bad_alloc&) {
       outcome.load = LoadStatus::OutOfMemory;
     }
     WarnOfRows(job, outcome, warn);
-    if (outcome.load != LoadStatus::Loaded) {
+    if (!outcome.Read() || outcome.openError) {
       HeaderReport report = InspectFile(job.input);
       // The system's reason comes with a failure to open and with a read error.
       if (outcome.load == LoadStatus::CannotOpen) {
@@ -85,7 +94,7 @@ std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold
       } else if (outcome.openError) {
         report.readError = outcome.openError;
       }
-      return FileMessage(InputName(job.input), LoadFailureReason(report, outcome.load, job.input));
+      return FileMessage(InputName(job.input), InputProblem(outcome, report, job.input));
     }
     if (outcome.saveError) {
       return FileMessage(OutputName(job.output), "cannot write: " + outcome.saveError.message());
@@ -93,7 +102,7 @@ std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold
     return {};
   }
   const InputStream input(job.input);
-  BrightnessOutcome outcome;
+  BrightnessJobOutcome outcome;
   if (input.Stream() != nullptr) {
     outcome = job.output == "-"
                   ? BrightenStream(input.Stream(), stdout, options.red, options.green, options.blue)
@@ -105,8 +114,9 @@ std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold
   if (IsTemporaryFailure(outcome.openError)) {
     return FileMessage(InputName(job.input), outcome.openError.message());
   }
-  if (outcome.load != LoadStatus::Loaded) {
-    return FileMessage(InputName(job.input), input.FailureReason(outcome.load, outcome.openError));
+  if (!outcome.Read() || outcome.openError) {
+    return FileMessage(InputName(job.input),
+                       input.FailureReason(outcome.load, outcome.form, outcome.openError));
   }
   if (outcome.saveError) {
     return FileMessage(OutputName(job.output), "cannot write: " + outcome.saveError.message());
@@ -151,7 +161,8 @@ void WarnOnStandardError(const std::string& line) { std::fprintf(stderr, "%s\n",
 
 int RunSingleWithPreview(const Job& job, const Options& options) {
   BitmapImage before;
-  const bool loaded = Load(before, job.input.c_str());
+  // Every form the job reads, decoded as scale decodes it.
+  const bool loaded = DecodeFileJob(job.input.c_str(), before).Read();
   CommitHold hold;
   const std::string failure = BrightenOne(job, options, hold, WarnOnStandardError);
   hold.Release();
@@ -160,7 +171,7 @@ int RunSingleWithPreview(const Job& job, const Options& options) {
     return 1;
   }
   BitmapImage after;
-  if (!loaded || !Load(after, job.output.c_str())) {
+  if (!loaded || !DecodeFileJob(job.output.c_str(), after).Read()) {
     std::fprintf(stderr, "%s\n",
                  FileMessage(OutputName(options.preview),
                              "cannot read back the output for the preview")

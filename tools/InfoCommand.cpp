@@ -38,14 +38,28 @@ std::int64_t PaletteEntries(std::uint16_t depth) {
   return depth == 1 || depth == 4 || depth == 8 ? IntegerPower(2, depth) : 0;
 }
 
+bool Loads(const HeaderReport& report) { return report.Reads() && report.HeadersRead(); }
+
 std::string Reason(const std::string& path, const HeaderReport& report) {
-  return report.status == LoadStatus::Loaded && report.HeadersRead()
-             ? std::string()
-             : LoadFailureReason(report, report.status, path);
+  return Loads(report) ? std::string()
+                       : ReadFailureReason(report, report.status, report.formStatus, path);
 }
 
-bool Loads(const HeaderReport& report) {
-  return report.status == LoadStatus::Loaded && report.HeadersRead();
+// Read by the reading mode and kept in its own form by brightness.
+bool OwnForm(const HeaderReport& report) {
+  return report.status != LoadStatus::Loaded && report.formStatus == FormStatus::Read;
+}
+
+std::string RowOrder(const HeaderReport& report) {
+  const bool topDown = OwnForm(report) ? report.form.topDown : report.info.biHeight < 0;
+  return topDown ? "top-down" : "bottom-up";
+}
+
+// Palette entries: those the file holds when read in its own form, else
+// 2^depth at the indexed depths as the reader has them.
+std::int64_t PaletteSize(const HeaderReport& report) {
+  if (OwnForm(report)) return static_cast<std::int64_t>(report.form.palette.size());
+  return PaletteEntries(report.info.biBitCount);
 }
 
 std::string JsonDpi(std::int32_t pixelsPerMeter) {
@@ -70,6 +84,8 @@ std::string Json(const std::string& path, const HeaderReport& report) {
   out << ", \"loads\": " << (Loads(report) ? "true" : "false") << ", \"reason\": "
       << (Loads(report) ? "null" : JsonString(Reason(path, report)));
   if (!report.HeadersRead()) return out.str() + "}";
+  out << ", \"ownForm\": " << (OwnForm(report) ? "true" : "false") << ", \"rowOrder\": "
+      << JsonString(RowOrder(report));
   out << ", \"fileHeader\": {\"bfType\": " << f.bfType << ", \"bfSize\": " << f.bfSize
       << ", \"bfReserved1\": " << f.bfReserved1 << ", \"bfReserved2\": " << f.bfReserved2
       << ", \"bfOffBits\": " << f.bfOffBits << "}";
@@ -78,7 +94,8 @@ std::string Json(const std::string& path, const HeaderReport& report) {
     out << ", \"coreHeader\": {\"bcSize\": " << i.biSize << ", \"bcWidth\": " << core->bcWidth
         << ", \"bcHeight\": " << core->bcHeight << ", \"bcPlanes\": " << core->bcPlanes
         << ", \"bcBitCount\": " << core->bcBitCount << "}, \"depth\": " << core->bcBitCount
-        << ", \"width\": " << core->bcWidth << ", \"height\": " << core->bcHeight << "}";
+        << ", \"width\": " << core->bcWidth << ", \"height\": " << core->bcHeight
+        << ", \"paletteSize\": " << PaletteSize(report) << "}";
     return out.str();
   }
   out << ", \"infoHeader\": {\"biSize\": " << i.biSize << ", \"biWidth\": " << i.biWidth
@@ -99,8 +116,7 @@ std::string Json(const std::string& path, const HeaderReport& report) {
       << ", \"height\": " << i.biHeight << ", \"resolution\": {\"xPixelsPerMeter\": "
       << i.biXPelsPerMeter << ", \"yPixelsPerMeter\": " << i.biYPelsPerMeter
       << ", \"xDpi\": " << JsonDpi(i.biXPelsPerMeter) << ", \"yDpi\": "
-      << JsonDpi(i.biYPelsPerMeter) << "}, \"paletteSize\": " << PaletteEntries(i.biBitCount)
-      << "}";
+      << JsonDpi(i.biYPelsPerMeter) << "}, \"paletteSize\": " << PaletteSize(report) << "}";
   return out.str();
 }
 
@@ -130,7 +146,9 @@ std::string Text(const std::string& path, const HeaderReport& report) {
           << ", bcWidth " << core->bcWidth << ", bcHeight " << core->bcHeight << ", bcPlanes "
           << core->bcPlanes << ", bcBitCount " << core->bcBitCount << "\n"
           << "  depth:         " << core->bcBitCount << " bits per pixel\n"
-          << "  size:          " << core->bcWidth << " x " << core->bcHeight << "\n";
+          << "  size:          " << core->bcWidth << " x " << core->bcHeight << "\n"
+          << "  row order:     " << RowOrder(report) << "\n"
+          << "  palette:       " << PaletteSize(report) << " entries of 3 bytes\n";
     } else {
       out << "  info header:   " << HeaderKindLong(i.biSize) << ": biSize " << i.biSize
           << ", biWidth " << i.biWidth << ", biHeight " << i.biHeight << ", biPlanes "
@@ -147,16 +165,20 @@ std::string Text(const std::string& path, const HeaderReport& report) {
       }
       out << "  depth:         " << i.biBitCount << " bits per pixel\n"
           << "  size:          " << i.biWidth << " x " << i.biHeight << "\n"
+          << "  row order:     " << RowOrder(report) << "\n"
           << "  resolution:    " << ResolutionText(i.biXPelsPerMeter, i.biYPelsPerMeter) << "\n"
           << "  palette:       ";
-      if (PaletteEntries(i.biBitCount) > 0) {
-        out << PaletteEntries(i.biBitCount) << " entries\n";
+      if (PaletteSize(report) > 0) {
+        out << PaletteSize(report) << " entries\n";
       } else {
         out << "none\n";
       }
     }
   }
-  out << "  loads:         " << (Loads(report) ? "yes" : "no: " + Reason(path, report)) << "\n";
+  out << "  loads:         "
+      << (Loads(report) ? (OwnForm(report) ? "yes, kept in its own form" : "yes")
+                        : "no: " + Reason(path, report))
+      << "\n";
   return out.str();
 }
 

@@ -40,11 +40,12 @@ InputStream::~InputStream() {
   if (owned_) close(descriptor_);
 }
 
-std::string InputStream::FailureReason(LoadStatus status, std::error_code readError) const {
+std::string InputStream::FailureReason(LoadStatus status, FormStatus form,
+                                       std::error_code readError) const {
   if (!peeked_) return LoadFailureReason(openFailure_, LoadStatus::CannotOpen, path_);
   HeaderReport report = InspectBytes(peeked_->FirstBytes());
   report.readError = readError ? readError : peeked_->ReadError();
-  return LoadFailureReason(report, status, path_);
+  return ReadFailureReason(report, status, form, path_);
 }
 
 }  // namespace quindle::tool

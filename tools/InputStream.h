@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "bmp/BmpForm.h"
 #include "jobs/HeaderReport.h"
 #include "PeekedInput.h"
 
@@ -29,9 +30,11 @@ class InputStream {
 
   // Why the load ended with `status`: the reason for not opening, or what the
   // first bytes say.
-  // `readError`, when set, is the reason the job met while reading (a spool
-  // that could not be written).
-  std::string FailureReason(LoadStatus status, std::error_code readError = {}) const;
+  // `form` is the reading mode's verdict when Load refused; `readError`, when
+  // set, is the reason the job met while reading (a spool that could not be
+  // written).
+  std::string FailureReason(LoadStatus status, FormStatus form = FormStatus::ReadError,
+                            std::error_code readError = {}) const;
 
  private:
   std::string path_;

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "OptionValues.h"
 #include "OutputFolder.h"
+#include "jobs/DecodeJob.h"
 #include "jobs/HeaderReport.h"
 #include "InputStream.h"
 #include "Interruption.h"
@@ -14,6 +15,7 @@
 #include "jobs/RefusalReason.h"
 #include "StandardDescriptors.h"
 #include "bmp/BmpWriter.h"
+#include "files/ByteSource.h"
 #include "utilities/ScaleImage.h"
 
 namespace quindle::tool {
@@ -33,35 +35,64 @@ struct Options {
   CLI::Option* heightOption = nullptr;
 };
 
+// What was read in a form the output does not keep, said once on standard
+// error: the output is the uncompressed, bottom-up form at the decoded depth.
+void NoteOwnForm(const DecodeJobOutcome& outcome, const std::string& path) {
+  if (!outcome.keptForm) return;
+  const BmpForm& form = outcome.form;
+  std::string what;
+  if (form.kind == InfoHeaderKind::Os2Core) what += "an OS/2 1.x header, ";
+  if (form.kind == InfoHeaderKind::Os2V2) what += "an OS/2 2.x header, ";
+  if (form.RunLength()) what += form.encoding == PixelEncoding::Rle8 ? "RLE8, " : "RLE4, ";
+  if (form.encoding == PixelEncoding::BitFields) {
+    what += "bit fields at " + std::to_string(form.depth) + " bits, ";
+  }
+  if (form.topDown) what += "top-down rows, ";
+  if (form.depth == 2) what += "2-bit indices, ";
+  if (what.empty()) return;
+  what.resize(what.size() - 2);
+  std::fprintf(stderr, "%s\n",
+               FileMessage(InputName(path), "note: read " + what +
+                                                "; the output is an uncompressed, bottom-up BMP")
+                   .c_str());
+}
+
 // Empty on success, else the message line.
 std::string LoadInput(BitmapImage& image, const std::string& path) {
-  LoadStatus status = LoadStatus::OutOfMemory;
+  DecodeJobOutcome outcome;
   if (path != "-" && CanReadTwice(path)) {
-    std::error_code openError;
     try {
-      status = LoadWithStatus(image, path.c_str(), &openError);
+      outcome = DecodeFileJob(path.c_str(), image);
     } catch (const std::bad_alloc&) {
+      outcome.load = LoadStatus::OutOfMemory;
     }
-    if (status == LoadStatus::Loaded) return {};
+    if (outcome.Read() && !outcome.openError) {
+      NoteOwnForm(outcome, path);
+      return {};
+    }
     HeaderReport report = InspectFile(path);
-    if (status == LoadStatus::CannotOpen) {
-      report.openError = openError;
-    } else if (openError) {
-      report.readError = openError;
+    if (outcome.load == LoadStatus::CannotOpen) {
+      report.openError = outcome.openError;
+    } else if (outcome.openError) {
+      report.readError = outcome.openError;
     }
-    return FileMessage(InputName(path), LoadFailureReason(report, status, path));
+    return FileMessage(InputName(path),
+                       ReadFailureReason(report, outcome.load, outcome.status, path));
   }
   const InputStream input(path);
   if (input.Stream() != nullptr) {
     try {
-      status = LoadFromStream(image, input.Stream());
+      FileSource source(input.Stream());
+      outcome = DecodeJob(source, image);
     } catch (const std::bad_alloc&) {
+      outcome.load = LoadStatus::OutOfMemory;
     }
-  } else {
-    status = LoadStatus::CannotOpen;
   }
-  if (status == LoadStatus::Loaded) return {};
-  return FileMessage(InputName(path), input.FailureReason(status));
+  if (outcome.Read() && !outcome.openError) {
+    NoteOwnForm(outcome, path);
+    return {};
+  }
+  return FileMessage(InputName(path), input.FailureReason(outcome.load, outcome.status));
 }
 
 std::string WriteOutput(const BitmapImage& image, const std::string& path) {

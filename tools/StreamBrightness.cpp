@@ -7,12 +7,12 @@
 
 namespace quindle::tool {
 
-BrightnessOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32_t redPercent,
+BrightnessJobOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32_t redPercent,
                                  std::int32_t greenPercent, std::int32_t bluePercent) {
   FileSource source(input);
   FileSink sink(output);
-  BrightnessOutcome outcome =
-      quindle::BrightenStream(source, sink, redPercent, greenPercent, bluePercent);
+  BrightnessJobOutcome outcome =
+      BrightenStreamJob(source, sink, redPercent, greenPercent, bluePercent);
   errno = 0;
   if (outcome.Succeeded() && std::fflush(output) != 0) {
     outcome.saveError = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
@@ -20,12 +20,13 @@ BrightnessOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32
   return outcome;
 }
 
-BrightnessOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
+BrightnessJobOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
                                          std::int32_t redPercent, std::int32_t greenPercent,
                                          std::int32_t bluePercent,
                                          const std::function<void()>& beforeCommit) {
   FileSource source(input);
-  return BrightenIntoFile(source, outputPath, redPercent, greenPercent, bluePercent, beforeCommit);
+  return BrightenIntoFileJob(source, outputPath, redPercent, greenPercent, bluePercent,
+                             beforeCommit);
 }
 
 }  // namespace quindle::tool

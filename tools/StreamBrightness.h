@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "export/BrightenFile.h"
+#include "jobs/BrightnessJob.h"
 
 namespace quindle::tool {
 
@@ -12,11 +12,11 @@ namespace quindle::tool {
 // read once from front to back, so it may be a pipe.
 //
 // Into another stream, written in order (a pipe too), flushed at the end:
-BrightnessOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32_t redPercent,
+BrightnessJobOutcome BrightenStream(std::FILE* input, std::FILE* output, std::int32_t redPercent,
                                  std::int32_t greenPercent, std::int32_t bluePercent);
 // Into a file, which is replaced only once completely written; `beforeCommit`
-// as for BrightenFile:
-BrightnessOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
+// as for BrightenFileJob:
+BrightnessJobOutcome BrightenStreamIntoFile(std::FILE* input, const char* outputPath,
                                          std::int32_t redPercent, std::int32_t greenPercent,
                                          std::int32_t bluePercent,
                                          const std::function<void()>& beforeCommit);

@@ -14,6 +14,7 @@
 #include "files/ByteSink.h"
 #include "files/ByteSource.h"
 #include "bmp/ColourArea.h"
+#include "bmp/NearestPaletteIndex.h"
 #include "bmp/PixelCodec.h"
 #include "bmp/RowReader.h"
 #include "bmp/RowWriter.h"
@@ -40,9 +41,20 @@ class MappedCopy {
   // What the file held of its rows, once WriteMapped has read them.
   const RowsReport& Report() const { return report_; }
 
+  // The same bytes for a file of depth 1, 4 or 8, with each palette entry's
+  // colour mapped and searched once: every stored index then goes through a
+  // table (whole bytes of indices through one of 256 entries). Other depths
+  // are written as WriteMapped writes them.
+  template <typename Map>
+  bool WriteIndexMapped(ByteSink& sink, const Map& map);
+
  private:
   template <typename Map>
   class RowMapper;
+  using PackedIndexTable = std::array<std::uint8_t, 256>;
+
+  template <typename Map>
+  bool Write(ByteSink& sink, const Map& map, const PackedIndexTable* packed);
 
   // Bytes of file rows held at once; pixels decoded at once.
   static constexpr std::int64_t kBudgetBytes = std::int64_t{1} << 20;
@@ -60,17 +72,22 @@ class MappedCopy {
 template <typename Map>
 class MappedCopy::RowMapper final : public RowVisitor {
  public:
-  RowMapper(const RowPlan& plan, const PixelCodec& codec, ByteSink& sink, const Map& map)
-      : plan_(plan), codec_(codec), sink_(sink), map_(map) {}
+  RowMapper(const RowPlan& plan, const PixelCodec& codec, ByteSink& sink, const Map& map,
+            const PackedIndexTable* packed)
+      : plan_(plan), codec_(codec), sink_(sink), map_(map), packed_(packed) {}
 
   bool Rows(const RowPiece& piece) override {
     const std::int64_t padding = plan_.stride - RowDataBytes(plan_.width, plan_.depth);
     for (std::int32_t k = 0; k < piece.rows; ++k) {
       std::uint8_t* row = piece.bytes + piece.pitch * k;
-      for (std::int32_t x = 0; x < piece.count; x += kSpanPixels) {
-        const std::int32_t count = std::min(kSpanPixels, piece.count - x);
-        std::uint8_t* bytes = row + ByteOffsetOf(x, plan_.depth);
-        codec_.MapInPlace(bytes, count, map_, span_.data());
+      if (packed_ != nullptr) {
+        MapPackedIndices(row, piece.count);
+      } else {
+        for (std::int32_t x = 0; x < piece.count; x += kSpanPixels) {
+          const std::int32_t count = std::min(kSpanPixels, piece.count - x);
+          std::uint8_t* bytes = row + ByteOffsetOf(x, plan_.depth);
+          codec_.MapInPlace(bytes, count, map_, span_.data());
+        }
       }
       if (piece.endsRow) {
         std::fill_n(row + RowDataBytes(piece.count, plan_.depth), padding, 0);
@@ -107,10 +124,23 @@ class MappedCopy::RowMapper final : public RowVisitor {
   bool Written() const { return written_; }
 
  private:
+  // Whole bytes through the table; in a last byte that is partly pixels the
+  // bits past them become 0, as the encoder writes them.
+  void MapPackedIndices(std::uint8_t* bytes, std::int32_t count) const {
+    const std::int64_t bits = std::int64_t{count} * plan_.depth;
+    const std::int64_t whole = bits / 8;
+    for (std::int64_t i = 0; i < whole; ++i) bytes[i] = (*packed_)[bytes[i]];
+    if (const auto rest = static_cast<unsigned>(bits % 8); rest != 0) {
+      const auto kept = static_cast<std::uint8_t>(0xFFu << (8 - rest));
+      bytes[whole] = static_cast<std::uint8_t>((*packed_)[bytes[whole]] & kept);
+    }
+  }
+
   const RowPlan& plan_;
   const PixelCodec& codec_;
   ByteSink& sink_;
   const Map& map_;
+  const PackedIndexTable* packed_;
   std::array<ColorQuad, kSpanPixels> span_{};
   bool written_ = true;
 };
@@ -124,6 +154,32 @@ inline LoadStatus MappedCopy::ReadStart() {
 
 template <typename Map>
 bool MappedCopy::WriteMapped(ByteSink& sink, const Map& map) {
+  return Write(sink, map, nullptr);
+}
+
+template <typename Map>
+bool MappedCopy::WriteIndexMapped(ByteSink& sink, const Map& map) {
+  const std::int32_t depth = info_.biBitCount;
+  if (!IsIndexedDepth(depth)) return Write(sink, map, nullptr);
+  const PaletteSearch search(area_.palette);
+  std::array<std::uint8_t, 256> indices{};
+  for (std::size_t i = 0; i < area_.palette.size() && i < indices.size(); ++i) {
+    indices[i] = search.Nearest(map(area_.palette[i]));
+  }
+  PackedIndexTable packed{};
+  const unsigned fieldMask = (1u << depth) - 1u;
+  for (unsigned byte = 0; byte < packed.size(); ++byte) {
+    unsigned value = 0;
+    for (std::int32_t shift = 8 - depth; shift >= 0; shift -= depth) {
+      value |= unsigned{indices[(byte >> shift) & fieldMask]} << shift;
+    }
+    packed[byte] = static_cast<std::uint8_t>(value);
+  }
+  return Write(sink, map, &packed);
+}
+
+template <typename Map>
+bool MappedCopy::Write(ByteSink& sink, const Map& map, const PackedIndexTable* packed) {
   const std::int32_t depth = info_.biBitCount;
   const WrittenFormat format{info_.biWidth, info_.biHeight, depth, info_.biXPelsPerMeter,
                              info_.biYPelsPerMeter};
@@ -131,7 +187,7 @@ bool MappedCopy::WriteMapped(ByteSink& sink, const Map& map) {
   const RowPlan plan = PlanRows(info_.biWidth, info_.biHeight, depth, kBudgetBytes);
   const PixelCodec codec(depth, area_.palette, area_.masks);
   // Held on the heap: its span of pixels is too large for every stack.
-  const auto mapper = std::make_unique<RowMapper<Map>>(plan, codec, sink, map);
+  const auto mapper = std::make_unique<RowMapper<Map>>(plan, codec, sink, map, packed);
   const std::uint64_t rowsStart = source_.Consumed();
   ReadRows(source_, plan, *mapper);
   if (!mapper->Written() || source_.Error()) return false;

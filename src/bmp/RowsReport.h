@@ -12,8 +12,9 @@ struct RowsReport {
   std::int64_t rowsPresent = 0;
   std::uint64_t bytesDeclared = 0;  // the size of the complete file
   std::uint64_t bytesPresent = 0;   // the bytes read up to the last row or the end
+  bool dataEndsEarly = false;       // a run-length stream that never says it has ended
 
-  bool CutShort() const { return rowsPresent < rowsDeclared; }
+  bool CutShort() const { return rowsPresent < rowsDeclared || dataEndsEarly; }
 };
 
 }  // namespace quindle

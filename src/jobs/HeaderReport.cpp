@@ -35,6 +35,11 @@ bool HeaderReport::HeadersRead() const {
          status != LoadStatus::HeadersCutShort && status != LoadStatus::CannotOpen;
 }
 
+bool HeaderReport::Reads() const {
+  return !folder && !openError && !readError &&
+         (status == LoadStatus::Loaded || formStatus == FormStatus::Read);
+}
+
 std::vector<std::uint8_t> ReadFirstBytes(int descriptor, std::error_code& readError) {
   std::vector<std::uint8_t> bytes(kInspectedBytes);
   std::size_t have = 0;
@@ -60,6 +65,11 @@ HeaderReport InspectBytes(std::vector<std::uint8_t> firstBytes) {
   // The reader's own judgement of the same bytes.
   MemorySource source(report.firstBytes);
   report.status = ReadHeaders(source, report.file, report.info);
+  if (report.status != LoadStatus::Loaded && report.status != LoadStatus::NotBmp) {
+    MemorySource again(report.firstBytes);
+    std::vector<std::uint8_t> consumed;
+    report.formStatus = ReadForm(again, report.form, consumed);
+  }
   return report;
 }
 

@@ -6,14 +6,16 @@
 #include <system_error>
 #include <vector>
 
+#include "bmp/BmpForm.h"
 #include "bmp/BmpHeaders.h"
 #include "bmp/BmpReader.h"
 
 namespace quindle {
 
-// The file header, the longest info header (V5, 124 bytes) and the masks that
-// may follow a 40-byte one: all a description of the headers needs.
-inline constexpr std::size_t kInspectedBytes = 14 + 124 + 16;
+// The file header, the longest info header (V5, 124 bytes), the masks that
+// may follow a 40-byte one and the largest palette: all a description of the
+// headers needs.
+inline constexpr std::size_t kInspectedBytes = 14 + 124 + 16 + 1024;
 
 // What a file's first bytes say, and what the reader makes of its headers.
 struct HeaderReport {
@@ -24,9 +26,14 @@ struct HeaderReport {
   std::vector<std::uint8_t> firstBytes;  // up to kInspectedBytes, fewer when the file is shorter
   FileHeader file;
   InfoHeader info;
+  // The reading mode's verdict and what it read, for files the reader refuses.
+  FormStatus formStatus = FormStatus::ReadError;
+  BmpForm form;
 
   // Both headers were there to read (whether or not the reader accepts them).
   bool HeadersRead() const;
+  // The tool reads the file: the reader accepts it, or the reading mode does.
+  bool Reads() const;
 };
 
 // Opens the file and reads its first bytes, never more.

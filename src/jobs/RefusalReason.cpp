@@ -1,6 +1,9 @@
 #include "jobs/RefusalReason.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -57,17 +60,97 @@ std::string UnsupportedCompression(const HeaderReport& report) {
 }
 
 std::string Refused(const std::string& what, const std::string& path) {
-  return what + ", which is not supported; to re-save it as an uncompressed BMP: " +
-         ConversionCommand(path);
+  const std::string command = ConversionCommand(path);
+  if (command.empty()) return what + ", which is not supported";
+  return what + ", which is not supported; to re-save it as an uncompressed BMP: " + command;
+}
+
+// Kinds no reader here reads, and that ImageMagick 6 cannot re-save either:
+// no command is suggested.
+std::string NotRead(const std::string& what) { return what + ", which is not supported"; }
+
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::stringstream folders(path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    // An empty entry is the current folder.
+    const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
+    std::error_code error;
+    if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate, error)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
+const std::string& ImageMagickCommand() {
+  static const std::string command = OnPath("magick")    ? "magick"
+                                     : OnPath("convert") ? "convert"
+                                                         : "";
+  return command;
+}
+
 std::string ConversionCommand(const std::string& path) {
-  if (path == "-") return "magick - -compress none BMP3:-";
+  const std::string& program = ImageMagickCommand();
+  if (program.empty()) return {};
+  if (path == "-") return program + " - -compress none BMP3:-";
   std::filesystem::path output(path);
   output.replace_filename(output.stem().string() + "-converted.bmp");
-  return "magick " + ShellWord(path) + " -compress none " + ShellWord("BMP3:" + output.string());
+  return program + " " + ShellWord(path) + " -compress none " +
+         ShellWord("BMP3:" + output.string());
+}
+
+std::string ReadFailureReason(const HeaderReport& report, LoadStatus status, FormStatus form,
+                              const std::string& path) {
+  if (report.folder || report.readError) return LoadFailureReason(report, status, path);
+  // The reading mode's fields: an OS/2 1.x header's are 16 bits wide.
+  const std::string depth = " at " + std::to_string(report.form.depth) + " bits";
+  switch (form) {
+    case FormStatus::Huffman:
+      return NotRead("OS/2 Huffman 1D compression (" + std::to_string(report.info.biCompression) + ")");
+    case FormStatus::Jpeg:
+      return NotRead("a JPEG image inside a BMP file (compression 4)");
+    case FormStatus::Png:
+      return NotRead("a PNG image inside a BMP file (compression 5)");
+    case FormStatus::Rle24:
+      return NotRead("OS/2 24-bit run-length compression (RLE24)");
+    case FormStatus::SixtyFourBit:
+      return NotRead("64-bit pixels");
+    case FormStatus::NonPositiveSize:
+      return "width " + std::to_string(report.form.width) + " and height " +
+             std::to_string(report.form.height) + " must both be positive; the file is damaged";
+    case FormStatus::TooManyPixels:
+      return std::to_string(report.form.width) + " x " + std::to_string(report.form.height) +
+             " = " + std::to_string(std::int64_t{report.form.width} * report.form.height) +
+             " pixels exceeds the limit of " + std::to_string(kMaxPixelCount);
+    case FormStatus::UnsupportedDepth:
+      return "bit depth " + std::to_string(report.form.depth) +
+             ", which no BMP format has (read: 1, 2, 4, 8, 16, 24, 32)";
+    case FormStatus::UnknownHeader:
+      return "an info header of " + std::to_string(report.info.biSize) +
+             " bytes, a length no BMP format has; the file is damaged";
+    case FormStatus::BadMasks:
+      return "bit fields" + depth + MasksText(report) +
+             " that overlap, have gaps or leave the pixel; the file is damaged";
+    case FormStatus::PixelsInsideHeaders:
+      return "its pixel data would start at byte " + std::to_string(report.file.bfOffBits) +
+             ", inside its headers or palette; the file is damaged";
+    case FormStatus::UnsupportedCompression:
+      return "compression " + CompressionNameLong(report.info) + depth +
+             ", which no BMP format has; the file is damaged";
+    case FormStatus::HeadersCutShort:
+      if (status == LoadStatus::Loaded || status == LoadStatus::RunLengthEncoded ||
+          status == LoadStatus::UnsupportedCompression || status == LoadStatus::TopDown ||
+          status == LoadStatus::UnsupportedDepth) {
+        return "the file ends inside its headers or palette";
+      }
+      return LoadFailureReason(report, status, path);
+    default:
+      return LoadFailureReason(report, status, path);
+  }
 }
 
 std::string LoadFailureReason(const HeaderReport& report, LoadStatus status,
@@ -88,7 +171,9 @@ std::string LoadFailureReason(const HeaderReport& report, LoadStatus status,
     case LoadStatus::NotBmp: {
       const std::string format = ForeignFormatName(report.firstBytes);
       if (!format.empty()) {
-        return "this is a " + format + " file, not a BMP; to convert it: " + ConversionCommand(path);
+        const std::string command = ConversionCommand(path);
+        if (command.empty()) return "this is a " + format + " file, not a BMP";
+        return "this is a " + format + " file, not a BMP; to convert it: " + command;
       }
       return "not a BMP file (it starts with" + FirstBytesInHex(report.firstBytes) +
              ", not \"BM\")";

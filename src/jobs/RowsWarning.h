@@ -10,8 +10,9 @@ namespace quindle {
 // just as cut short: it makes a large output out of almost nothing.
 inline constexpr std::uint64_t kOverstatementFactor = 100;
 
-// What to tell the user about a file that held less than it declares (its
-// rows made up), or "" when it held all of it.
-std::string RowsWarning(const RowsReport& report);
+// What to tell the user about a file that held less than it declares, or ""
+// when it held all of it. The module's form makes the missing rows up as
+// white; a file kept in its own form stays cut short.
+std::string RowsWarning(const RowsReport& report, bool keptForm = false);
 
 }  // namespace quindle

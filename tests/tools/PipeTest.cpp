@@ -89,12 +89,13 @@ TEST(Pipes, RefusedStandardInputIsExplained) {
   EXPECT_EQ(run.err,
             "quindle-bmp: standard input: this is a PNG file, not a BMP; to convert it: "
             "magick - -compress none BMP3:-\n");
-  const std::string rle = Text(testing::ReadBytes(Suite("g/pal4rle.bmp")));
+  const std::string jpeg = Text(testing::ReadBytes(Suite("q/rgb24jpeg.bmp")));
   const ToolRun scaled =
-      RunTool({"scale", "-", "-o", "-", "--fit", "5"}, ToolSetup{.standardInput = rle});
+      RunTool({"scale", "-", "-o", "-", "--fit", "5"}, ToolSetup{.standardInput = jpeg});
   EXPECT_EQ(scaled.status, 1);
-  EXPECT_NE(scaled.err.find("standard input: run-length compressed (RLE4)"), std::string::npos)
-      << scaled.err;
+  EXPECT_EQ(scaled.err,
+            "quindle-bmp: standard input: a JPEG image inside a BMP file (compression 4), which "
+            "is not supported\n");
   const ToolRun empty = RunTool({"brightness", "-", "-o", "-"});
   EXPECT_EQ(empty.status, 1);
   EXPECT_NE(empty.err.find("standard input: an empty file"), std::string::npos) << empty.err;

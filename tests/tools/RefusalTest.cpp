@@ -45,7 +45,10 @@ TEST(Refusals, SayWhatTheFileIsAndHowToFixIt) {
   testing::WriteBytes(dir / "web.bmp", Signed("RIFF\x10\0\0\0WEBPVP8 "sv));
   testing::WriteBytes(dir / "notes.bmp", Signed("# Notes\n"sv, 'x'));
   fs::create_directory(dir / "folder.bmp");
-  const std::string fix = ", which is not supported; to re-save it as an uncompressed BMP: magick ";
+  // An OS/2 1.x header (16-bit sizes) of width 0.
+  testing::WriteBytes(dir / "core.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0,
+                                         0, 0, 5, 0, 1, 0, 24, 0});
+  const std::string unsupported = ", which is not supported";
   struct Case {
     fs::path input;
     std::string words;
@@ -63,19 +66,14 @@ TEST(Refusals, SayWhatTheFileIsAndHowToFixIt) {
       {dir / "scan.bmp", "this is a TIFF file, not a BMP"},
       {dir / "web.bmp", "this is a WebP file, not a BMP"},
       {dir / "notes.bmp", "not a BMP file (it starts with 23 20 4E 6F, not \"BM\")"},
-      {Suite("g/pal8rle.bmp"), "run-length compressed (RLE8)" + fix + Suite("g/pal8rle.bmp").string()},
-      {Suite("g/pal4rle.bmp"), "run-length compressed (RLE4)" + fix},
-      {Suite("g/rgb32bf.bmp"),
-       "bit fields at 32 bits (red 0xff000000, green 0x00000ff0, blue 0x00ff0000)" + fix},
-      {Suite("q/rgba32abf.bmp"), "alpha bit fields at 32 bits (red 0xff000000, green 0x0000ff00, "
-                                 "blue 0x000000ff, alpha 0x00ff0000)" + fix},
-      {Suite("q/rgb24png.bmp"), "a PNG image inside a BMP file (compression 5)" + fix},
-      {Suite("g/pal8topdown.bmp"), "rows stored top-down (height -64)" + fix},
-      {Suite("g/pal8os2.bmp"), "an OS/2 1.x bitmap (12-byte BITMAPCOREHEADER)" + fix},
-      {Suite("q/rgba64.bmp"), "bit depth 64, which is not supported (supported: 1, 4, 8, 16, 24, 32)"},
+      // Kinds no reader here reads, nor ImageMagick 6: no command to suggest.
+      {Suite("q/rgb24png.bmp"), "a PNG image inside a BMP file (compression 5)" + unsupported + "\n"},
+      {Suite("q/rgb24jpeg.bmp"), "a JPEG image inside a BMP file (compression 4)" + unsupported + "\n"},
+      {Suite("q/pal1huffmsb.bmp"), "OS/2 Huffman 1D compression (3)" + unsupported + "\n"},
+      {Suite("q/rgb24rle24.bmp"), "OS/2 24-bit run-length compression (RLE24)" + unsupported + "\n"},
+      {Suite("q/rgba64.bmp"), "64-bit pixels" + unsupported + "\n"},
       {Suite("b/badwidth.bmp"), "width -127 and height 64 must both be positive"},
-      {Suite("b/reallybig.bmp"),
-       "3000000 x 2000000 = 6000000000000 pixels exceeds the limit of 268435456"},
+      {dir / "core.bmp", "width 0 and height 5 must both be positive; the file is damaged"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool({"brightness", c.input, "-o", dir / "out.bmp"});
@@ -97,12 +95,37 @@ TEST(Refusals, SayWhatTheFileIsAndHowToFixIt) {
 TEST(Refusals, TheFixNamesTheFileAsAShellWord) {
   testing::TempDir dir;
   const fs::path quoted = dir / "it's a scan.bmp";
-  fs::copy_file(Suite("g/pal8rle.bmp"), quoted);
+  using namespace std::string_view_literals;
+  testing::WriteBytes(quoted, Signed("\x89PNG\r\n\x1A\n"sv));
   const ToolRun run = RunTool({"brightness", quoted, "-o", dir / "out.bmp"});
   EXPECT_NE(run.err.find("magick '" + dir.Path().string() + "/it'\\''s a scan.bmp' -compress none "
                          "'BMP3:" + dir.Path().string() + "/it'\\''s a scan-converted.bmp'"),
             std::string::npos)
       << run.err;
+}
+
+TEST(Refusals, TheFixIsTheCommandOfTheSystemsImageMagickOrNone) {
+  testing::TempDir dir;
+  using namespace std::string_view_literals;
+  testing::WriteBytes(dir / "photo.bmp", Signed("\x89PNG\r\n\x1A\n"sv));
+  const std::string refusal = "quindle-bmp: " + (dir / "photo.bmp").string() +
+                              ": this is a PNG file, not a BMP";
+  std::string command = " ";
+  command += (dir / "photo.bmp").string() + " -compress none BMP3:";
+  command += (dir / "photo-converted.bmp").string() + "\n";
+  const struct {
+    int version;
+    std::string expected;
+  } cases[] = {
+      {7, refusal + "; to convert it: magick" + command},
+      {6, refusal + "; to convert it: convert" + command},
+      {0, refusal + "\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunTool({"brightness", dir / "photo.bmp", "-o", dir / "out.bmp"},
+                                {.searchPath = testing::ImageMagickPath(c.version)});
+    EXPECT_EQ(run.err, c.expected) << c.version;
+  }
 }
 
 TEST(Refusals, NamesAreEscapedInMessagesAndValidInJson) {

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <string_view>
 
 #include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 namespace quindle::testing {
 namespace {
@@ -46,6 +48,11 @@ void MakePipe(int ends[2]) {
 
 std::string ToolPath() { return QUINDLE_TOOL_PATH; }
 
+std::filesystem::path ImageMagickPath(int version) {
+  const char* folder = version == 7 ? "imagemagick7" : version == 6 ? "imagemagick6" : "none";
+  return DataDir() / "path" / folder;
+}
+
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolSetup& setup) {
   int input[2];
   int output[2];
@@ -58,6 +65,14 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolSetup& 
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The environment as it is, with the PATH of the setup.
+  std::vector<std::string> variables{"PATH=" + setup.searchPath.string()};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).substr(0, 5) != "PATH=") variables.emplace_back(*variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   // A test that writes into a closed pipe must see EPIPE, not die of it.
   std::signal(SIGPIPE, SIG_IGN);
   pid_ = fork();
@@ -81,7 +96,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolSetup& 
     }
     if (setup.unprivileged) DropPrivileges();
     if (!setup.workingDirectory.empty() && chdir(setup.workingDirectory.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(input[0]);

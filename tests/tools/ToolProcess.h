@@ -11,6 +11,10 @@
 
 namespace quindle::testing {
 
+// A folder holding a stand-in for ImageMagick 7 (magick) or 6 (convert), or
+// for any other version none.
+std::filesystem::path ImageMagickPath(int version);
+
 // How a run of the tool ended and what it printed.
 struct ToolRun {
   int status = -1;  // the exit status, or -1 when a signal ended it
@@ -33,6 +37,10 @@ struct ToolSetup {
   // Runs as the unprivileged user nobody when the tests run as root.
   bool unprivileged = false;
   std::filesystem::path workingDirectory{};
+  // The tool's PATH: by default a folder whose only program stands in for
+  // ImageMagick 7's magick, so that suggested commands do not depend on the
+  // machine.
+  std::filesystem::path searchPath = ImageMagickPath(7);
 };
 
 // The tool running as a child process, its output collected through pipes.

@@ -139,8 +139,15 @@ TEST(Tool, InfoAsJson) {
   EXPECT_EQ(pal4["paletteSize"].Number(), 16);
   EXPECT_EQ(pal4["resolution"]["xPixelsPerMeter"].Number(), 2835);
   EXPECT_EQ(pal4["resolution"]["xDpi"].Number(), 72);
-  EXPECT_FALSE(files[1]["loads"].Bool());
-  EXPECT_NE(files[1]["reason"].String().find("run-length"), std::string::npos);
+  EXPECT_EQ(pal4["rowOrder"].String(), "bottom-up");
+  EXPECT_FALSE(pal4["ownForm"].Bool());
+  // Read in its own form: what the copy keeps.
+  const testing::JsonValue& rle = files[1];
+  EXPECT_TRUE(rle["loads"].Bool());
+  EXPECT_TRUE(rle["ownForm"].Bool());
+  EXPECT_EQ(rle["compression"].String(), "RLE8");
+  EXPECT_EQ(rle["headerKind"].String(), "40-byte");
+  EXPECT_EQ(rle["paletteSize"].Number(), 252);
   EXPECT_FALSE(files[2]["loads"].Bool());
   EXPECT_FALSE(files[2].Has("fileHeader"));
   EXPECT_EQ(files[2]["path"].String(), (dir / "missing.bmp").string());

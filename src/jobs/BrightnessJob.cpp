@@ -1,0 +1,161 @@
+#include "jobs/BrightnessJob.h"
+
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "bmp/BmpLayout.h"
+#include "bmp/KeptFormCopy.h"
+#include "bmp/MappedCopy.h"
+#include "bmp/PixelValueMap.h"
+#include "export/BrightnessMap.h"
+#include "export/ChannelBrightness.h"
+#include "files/FileStream.h"
+#include "files/ReplaySource.h"
+#include "files/ReplacingFile.h"
+#include "jobs/LoadVerdict.h"
+
+namespace quindle {
+namespace {
+
+struct Percentages {
+  std::int32_t red;
+  std::int32_t green;
+  std::int32_t blue;
+};
+
+// One pass over the input: its start judged as Load judges it, then either
+// the module's streamed copy or the copy in the file's own form.
+class BrightnessPass {
+ public:
+  BrightnessPass(ByteSource& input, Percentages percent) : input_(input), percent_(percent) {}
+
+  // Reads and judges the input's start; true when its pixels may follow.
+  bool Start(BrightnessJobOutcome& outcome) {
+    std::vector<std::uint8_t> start(static_cast<std::size_t>(kHeadersSize));
+    start.resize(input_.Read(start.data(), start.size()));
+    if (input_.Error()) return ReadFailed(outcome);
+    outcome.load = JudgeAsLoad(start);
+    replay_.emplace(std::move(start), input_);
+    if (outcome.load == LoadStatus::Loaded) {
+      moduleCopy_.emplace(*replay_);
+      outcome.load = moduleCopy_->ReadStart();
+      if (outcome.load == LoadStatus::ReadError) return ReadFailed(outcome);
+      return outcome.load == LoadStatus::Loaded;
+    }
+    outcome.form = ReadForm(*replay_, form_, consumed_);
+    if (outcome.form == FormStatus::ReadError) return ReadFailed(outcome);
+    outcome.keptForm = outcome.form == FormStatus::Read;
+    return outcome.keptForm;
+  }
+
+  // Writes the brightened file; true when all of it was read and written.
+  bool Write(ByteSink& sink, BrightnessJobOutcome& outcome) {
+    errno = 0;
+    bool written = false;
+    if (moduleCopy_) {
+      // Indices go through a table built with the module's own search: the
+      // same bytes as its search for every pixel, at a fraction of the work.
+      written = moduleCopy_->WriteIndexMapped(
+          sink, BrightnessMap(percent_.red, percent_.green, percent_.blue));
+      outcome.rows = moduleCopy_->Report();
+    } else {
+      const PixelValueMap map(form_, ChannelFactors{ChannelFactor(percent_.red),
+                                                    ChannelFactor(percent_.green),
+                                                    ChannelFactor(percent_.blue)});
+      const KeptFormCopyResult result = CopyKeptForm(form_, map, consumed_, *replay_, sink);
+      written = result.written;
+      outcome.rows.rowsPresent = result.rowsPresent;
+      outcome.rows.rowsDeclared = result.rowsDeclared;
+      outcome.rows.dataEndsEarly = result.cutShort;
+    }
+    if (replay_->Error()) return ReadFailed(outcome);
+    if (!written) {
+      // A stream error without errno (none seen in practice) still fails.
+      outcome.saveError = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // A read error is no cut-short file: what was written is not a result.
+  bool ReadFailed(BrightnessJobOutcome& outcome) {
+    outcome.load = LoadStatus::ReadError;
+    outcome.form = FormStatus::ReadError;
+    outcome.keptForm = false;
+    outcome.openError = replay_ ? replay_->Error() : input_.Error();
+    return false;
+  }
+
+  ByteSource& input_;
+  Percentages percent_;
+  std::optional<ReplaySource> replay_;
+  std::optional<MappedCopy> moduleCopy_;
+  BmpForm form_;
+  std::vector<std::uint8_t> consumed_;
+};
+
+}  // namespace
+
+BrightnessJobOutcome BrightenStreamJob(ByteSource& input, ByteSink& output,
+                                       std::int32_t redPercent, std::int32_t greenPercent,
+                                       std::int32_t bluePercent) {
+  BrightnessJobOutcome outcome;
+  try {
+    BrightnessPass pass(input, {redPercent, greenPercent, bluePercent});
+    if (pass.Start(outcome)) pass.Write(output, outcome);
+  } catch (const std::bad_alloc&) {
+    outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return outcome;
+}
+
+BrightnessJobOutcome BrightenIntoFileJob(ByteSource& input, const char* outputPath,
+                                         std::int32_t redPercent, std::int32_t greenPercent,
+                                         std::int32_t bluePercent,
+                                         const std::function<void()>& inputRead) {
+  BrightnessJobOutcome outcome;
+  try {
+    BrightnessPass pass(input, {redPercent, greenPercent, bluePercent});
+    if (!pass.Start(outcome)) return outcome;
+    // Created only once the input is accepted; discarded unless committed.
+    ReplacingFile output(outputPath);
+    if (output.Stream() == nullptr) {
+      outcome.saveError = output.Error();
+      return outcome;
+    }
+    FileSink sink(output.Stream());
+    if (!pass.Write(sink, outcome)) return outcome;
+    if (inputRead) inputRead();
+    if (!output.Commit()) outcome.saveError = output.Error();
+  } catch (const std::bad_alloc&) {
+    outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return outcome;
+}
+
+BrightnessJobOutcome BrightenFileJob(const char* inputPath, const char* outputPath,
+                                     std::int32_t redPercent, std::int32_t greenPercent,
+                                     std::int32_t bluePercent,
+                                     const std::function<void()>& beforeCommit) {
+  errno = 0;
+  FileStream input = OpenFile(inputPath, "rb");
+  if (!input) {
+    BrightnessJobOutcome outcome;
+    outcome.openError =
+        std::error_code(inputPath == nullptr ? EINVAL : errno, std::generic_category());
+    return outcome;
+  }
+  FileSource source(input.get());
+  // The input is closed before the output takes its place: the output may
+  // name it.
+  return BrightenIntoFileJob(source, outputPath, redPercent, greenPercent, bluePercent,
+                             [&input, &beforeCommit] {
+                               input.reset();
+                               if (beforeCommit) beforeCommit();
+                             });
+}
+
+}  // namespace quindle

@@ -1,0 +1,22 @@
+#include "jobs/LoadVerdict.h"
+
+#include <span>
+
+#include "bmp/BmpHeaders.h"
+#include "bmp/BmpLayout.h"
+#include "bmp/LittleEndian.h"
+
+namespace quindle {
+
+LoadStatus JudgeAsLoad(const std::vector<std::uint8_t>& start) {
+  if (start.size() >= 2 && LoadLittleEndian16(start.data()) != kBmpSignature) {
+    return LoadStatus::NotBmp;
+  }
+  if (start.size() < static_cast<std::size_t>(kHeadersSize)) return LoadStatus::HeadersCutShort;
+  FileHeader file;
+  InfoHeader info;
+  ParseHeaders(std::span<const std::uint8_t, kHeadersSize>(start.data(), kHeadersSize), file, info);
+  return ClassifyHeaders(info);
+}
+
+}  // namespace quindle
