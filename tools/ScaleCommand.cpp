@@ -14,7 +14,7 @@
 #include "jobs/RefusalReason.h"
 #include "StandardDescriptors.h"
 #include "bmp/BmpWriter.h"
-#include "utilities/ScaleImage.h"
+#include "jobs/ScaleJob.h"
 
 namespace quindle::tool {
 namespace {
@@ -35,22 +35,11 @@ struct Options {
 
 // Empty on success, else the message line.
 std::string LoadInput(BitmapImage& image, const std::string& path) {
-  LoadStatus status = LoadStatus::OutOfMemory;
   if (path != "-" && CanReadTwice(path)) {
-    std::error_code openError;
-    try {
-      status = LoadWithStatus(image, path.c_str(), &openError);
-    } catch (const std::bad_alloc&) {
-    }
-    if (status == LoadStatus::Loaded) return {};
-    HeaderReport report = InspectFile(path);
-    if (status == LoadStatus::CannotOpen) {
-      report.openError = openError;
-    } else if (openError) {
-      report.readError = openError;
-    }
-    return FileMessage(InputName(path), LoadFailureReason(report, status, path));
+    const std::string failure = LoadForScaling(image, path);
+    return failure.empty() ? failure : FileMessage(InputName(path), failure);
   }
+  LoadStatus status = LoadStatus::OutOfMemory;
   const InputStream input(path);
   if (input.Stream() != nullptr) {
     try {
@@ -95,19 +84,8 @@ int Scale(const Options& options) {
     mode = 'H';
     size = options.height;
   }
-  bool scaled = false;
-  try {
-    scaled = ScaleImage(image, mode, size);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s\n",
-                 FileMessage(InputName(options.input), "not enough memory for the new size").c_str());
-    return 1;
-  }
-  if (!scaled) {
-    std::fprintf(stderr, "%s\n",
-                 FileMessage(InputName(options.input),
-                             "the new size would exceed the limit of 268435456 pixels")
-                     .c_str());
+  if (const std::string failure = ScaleLoaded(image, mode, size); !failure.empty()) {
+    std::fprintf(stderr, "%s\n", FileMessage(InputName(options.input), failure).c_str());
     return 1;
   }
   if (const std::string failure = WriteOutput(image, options.output); !failure.empty()) {
