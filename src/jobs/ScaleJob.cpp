@@ -25,14 +25,24 @@ std::string LoadForScaling(BitmapImage& image, const std::string& path) {
   return LoadFailureReason(report, status, path);
 }
 
-std::string ScaleLoaded(BitmapImage& image, char mode, std::int32_t size) {
-  bool scaled = false;
+ScaleStatus ScaleLoaded(BitmapImage& image, char mode, std::int32_t size) {
   try {
-    scaled = ScaleImage(image, mode, size);
+    return ScaleImage(image, mode, size) ? ScaleStatus::Scaled : ScaleStatus::TooLarge;
   } catch (const std::bad_alloc&) {
-    return "not enough memory for the new size";
+    return ScaleStatus::OutOfMemory;
   }
-  return scaled ? std::string() : "the new size would exceed the limit of 268435456 pixels";
+}
+
+std::string ScaleFailureReason(ScaleStatus status) {
+  switch (status) {
+    case ScaleStatus::Scaled:
+      return {};
+    case ScaleStatus::TooLarge:
+      return "the new size would exceed the limit of 268435456 pixels";
+    case ScaleStatus::OutOfMemory:
+      break;
+  }
+  return "not enough memory for the new size";
 }
 
 }  // namespace quindle

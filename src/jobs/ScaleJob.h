@@ -10,8 +10,12 @@ namespace quindle {
 // Loads a BMP file for rescaling; empty on success, else why not in one line.
 std::string LoadForScaling(BitmapImage& image, const std::string& path);
 
-// Rescales a loaded image as `scale` does (see ScaleImage for the modes);
-// empty on success, else why not in one line.
-std::string ScaleLoaded(BitmapImage& image, char mode, std::int32_t size);
+enum class ScaleStatus { Scaled, TooLarge, OutOfMemory };
+
+// Rescales a loaded image as `scale` does (see ScaleImage for the modes).
+ScaleStatus ScaleLoaded(BitmapImage& image, char mode, std::int32_t size);
+
+// Why a rescale failed, in one line.
+std::string ScaleFailureReason(ScaleStatus status);
 
 }  // namespace quindle
