@@ -84,8 +84,9 @@ int Scale(const Options& options) {
     mode = 'H';
     size = options.height;
   }
-  if (const std::string failure = ScaleLoaded(image, mode, size); !failure.empty()) {
-    std::fprintf(stderr, "%s\n", FileMessage(InputName(options.input), failure).c_str());
+  if (const ScaleStatus status = ScaleLoaded(image, mode, size); status != ScaleStatus::Scaled) {
+    std::fprintf(stderr, "%s\n",
+                 FileMessage(InputName(options.input), ScaleFailureReason(status)).c_str());
     return 1;
   }
   if (const std::string failure = WriteOutput(image, options.output); !failure.empty()) {
