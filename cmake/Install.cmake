@@ -12,6 +12,14 @@ set_target_properties(QuindleBMPBrightnessRGB PROPERTIES
 install(TARGETS QuindleBMPBrightnessRGB EXPORT ${quindle_package}Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The C interface library, its header and its own pkg-config file.
+target_include_directories(quindle_bmp_library INTERFACE
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+set_target_properties(quindle_bmp_library PROPERTIES
+  PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/quindle-bmp.h)
+install(TARGETS quindle_bmp_library EXPORT ${quindle_package}Targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS quindle-bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT ${quindle_package}Targets
   NAMESPACE ${quindle_package}::
@@ -37,7 +45,9 @@ file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR
   /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/${quindle_package}.pc.in
   ${PROJECT_BINARY_DIR}/${quindle_package}.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/${quindle_package}.pc
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quindle-bmp.pc.in
+  ${PROJECT_BINARY_DIR}/quindle-bmp.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${quindle_package}.pc ${PROJECT_BINARY_DIR}/quindle-bmp.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -20,7 +20,7 @@ libdir="$(dirname "$(find "${prefix}" -name 'libQuindleBMPBrightnessRGB.so' | he
 
 check() {
   local what="$1" program="$2"
-  LD_LIBRARY_PATH="${libdir}" "${program}" "${sample}" "${work}/${what}.bmp" 120 100 80
+  LD_LIBRARY_PATH="${libdir}" "${program}" "${sample}" "${work}/${what}.bmp" 120 100 80 > /dev/null
   cmp "${work}/expected.bmp" "${work}/${what}.bmp"
   echo "install: ${what} consumer writes what the module writes"
 }
@@ -28,10 +28,14 @@ check() {
 cmake -S tests/consumer -B "${work}/consumer" -DCMAKE_PREFIX_PATH="${prefix}" > /dev/null
 cmake --build "${work}/consumer" > /dev/null
 check find_package "${work}/consumer/consumer"
+check "find_package C interface" "${work}/consumer/api_consumer"
 
 PKG_CONFIG_PATH="${libdir}/pkgconfig" cc -std=c11 -o "${work}/consumer-pc" tests/consumer/consumer.c \
   $(PKG_CONFIG_PATH="${libdir}/pkgconfig" pkg-config --cflags --libs QuindleBMPBrightnessRGB)
 check pkg-config "${work}/consumer-pc"
+PKG_CONFIG_PATH="${libdir}/pkgconfig" cc -std=c11 -Wall -Werror -o "${work}/api-consumer-pc" \
+  tests/consumer/api_consumer.c $(PKG_CONFIG_PATH="${libdir}/pkgconfig" pkg-config --cflags --libs quindle-bmp)
+check "pkg-config C interface" "${work}/api-consumer-pc"
 
 test -f "${prefix}/share/man/man1/quindle-bmp.1.gz"
 test -f "${prefix}/share/bash-completion/completions/quindle-bmp"
@@ -59,6 +63,9 @@ if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
   /usr/bin/quindle-bmp --version
   /usr/bin/quindle-bmp brightness "${sample}" -o "${work}/installed.bmp" --red 120 --blue 80
   cmp "${work}/expected.bmp" "${work}/installed.bmp"
+  cc -std=c11 -o "${work}/api-consumer-system" tests/consumer/api_consumer.c $(pkg-config --cflags --libs quindle-bmp)
+  "${work}/api-consumer-system" "${sample}" "${work}/installed-api.bmp" 120 100 80 > /dev/null
+  cmp "${work}/expected.bmp" "${work}/installed-api.bmp"
   man -w quindle-bmp > /dev/null 2>&1 || test -f /usr/share/man/man1/quindle-bmp.1.gz
   test -f /usr/share/bash-completion/completions/quindle-bmp
   dpkg --purge quindlebmpbrightnessrgb > /dev/null
@@ -69,6 +76,8 @@ else
   grep -q './usr/share/man/man1/quindle-bmp.1.gz' <<< "${contents}"
   grep -q './usr/share/bash-completion/completions/quindle-bmp' <<< "${contents}"
   grep -q 'libQuindleBMPBrightnessRGB.so.1' <<< "${contents}"
+  grep -q 'libquindle-bmp.so.1' <<< "${contents}"
+  grep -q './usr/include/quindle-bmp.h' <<< "${contents}"
   echo "install: package contents checked (dpkg -i runs as root under CI)"
 fi
-echo "install: 4 passed, 0 failed"
+echo "install: 6 passed, 0 failed"
