@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [--seconds N] [--corpus DIR] [TARGET...]
 #
-# Targets: load_round_trip, brightness, streaming_brightness, scale_and_copy
+# Targets: load_round_trip, brightness, streaming_brightness, scale_and_copy,
+# c_api
 # (all by default).
 # --seconds  how long each target runs (default 60)
 # --corpus   keep the grown corpus in DIR/TARGET across runs (default: a
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(load_round_trip brightness streaming_brightness scale_and_copy)
+  targets=(load_round_trip brightness streaming_brightness scale_and_copy c_api)
 fi
 
 scripts/install-deps.sh clang libclang-rt-14-dev
