@@ -87,17 +87,20 @@ class HeaderInfo(ctypes.Structure):
 
 def _load() -> ctypes.CDLL:
     # A library named by the environment, then the one the wheel carries,
-    # then an installed one.
-    candidates = []
-    if os.environ.get("QUINDLE_BMP_LIBRARY"):
-        candidates.append(os.environ["QUINDLE_BMP_LIBRARY"])
-    candidates.append(str(Path(__file__).with_name(LIBRARY_NAME)))
-    candidates.append(ctypes.util.find_library("quindle-bmp") or LIBRARY_NAME)
+    # then an installed one (looked for last: finding it runs ldconfig).
+    candidates = [
+        lambda: os.environ.get("QUINDLE_BMP_LIBRARY"),
+        lambda: str(Path(__file__).with_name(LIBRARY_NAME)),
+        lambda: ctypes.util.find_library("quindle-bmp") or LIBRARY_NAME,
+    ]
     errors = []
     for candidate in candidates:
+        name = candidate()
+        if not name:
+            continue
         try:
             # CDLL, not PyDLL: the GIL is released for every call.
-            return ctypes.CDLL(candidate)
+            return ctypes.CDLL(name)
         except OSError as error:
             errors.append(str(error))
     raise ImportError("cannot load the quindle-bmp library: " + "; ".join(errors))
