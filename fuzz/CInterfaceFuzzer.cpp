@@ -3,6 +3,7 @@
 // must give the library's own streamed bytes or a clean failure, and never
 // leak, crash or write past a buffer.
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,24 @@ struct Result {
   ~Result() { quindle_bmp_result_free(handle); }
 };
 
+// Whether a rescale would make a large grid, which is slow and covered by the
+// ordinary tests; sides as the file declares them.
+bool ScalesLarge(const std::uint8_t* data, std::size_t size, quindle_bmp_scale_mode mode,
+                 std::int64_t side) {
+  if (size < 26) return false;
+  const auto side32 = [data](std::size_t offset) {
+    const auto value = static_cast<std::int32_t>(quindle::LoadLittleEndian32(data + offset));
+    return std::max<std::int64_t>(1, std::abs(std::int64_t{value}));
+  };
+  const std::int64_t width = side32(18);
+  const std::int64_t height = side32(22);
+  std::int64_t pixels = side * side;
+  if (mode == QUINDLE_BMP_SCALE_PERCENT) pixels = width * height * side * side / 10000;
+  if (mode == QUINDLE_BMP_SCALE_WIDTH) pixels = side * (height * side / width + 1);
+  if (mode == QUINDLE_BMP_SCALE_HEIGHT) pixels = side * (width * side / height + 1);
+  return pixels > (std::int64_t{1} << 18);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool readFault = (faults & 1) != 0;
   const bool writeFault = (faults & 2) != 0;
   const std::size_t faultAt = faults >> 2;
+  if (job == 1 && ScalesLarge(bmp, bmpSize, mode, scaleSize)) return -1;
 
   Reading reading{bmp, bmpSize, 0, piece, readFault ? faultAt : SIZE_MAX};
   quindle_bmp_input in{};
