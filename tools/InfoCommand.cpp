@@ -58,7 +58,8 @@ int Run(const CLI::App& command, const Options& options) {
       output += ReportText(path, InputName(path), report);
     }
     if (report.openError || report.readError) {
-      std::fprintf(stderr, "%s\n", FileMessage(InputName(path), ReportReason(path, report)).c_str());
+      std::fprintf(stderr, "%s\n",
+                   FileMessage(InputName(path), ReportReason(path, report)).c_str());
     }
   }
   if (options.json) output += "]\n";

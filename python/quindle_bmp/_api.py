@@ -165,9 +165,11 @@ class _Call:
                 piece = ctypes.string_at(data or 0, size)
                 written = 0
                 while written < size:
+                    # A raw stream may take fewer bytes; None or 0 means it would block.
                     count = stream.write(piece[written:] if written else piece)
-                    # A raw stream may take fewer bytes; None means none for now.
-                    written += size - written if count is None else int(count)
+                    if not count:
+                        raise BlockingIOError(errno_codes.EAGAIN, "the target takes no bytes")
+                    written += int(count)
                 return 0
             except BaseException as error:  # re-raised once the call returns
                 self.failure = error

@@ -58,7 +58,8 @@ class OpenedInput {
           openError_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
           return;
         }
-        if (struct stat status {}; fstat(fileno(file_.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+        if (struct stat status {};
+            fstat(fileno(file_.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
           folder_ = true;
           return;
         }
@@ -259,8 +260,8 @@ JobReport InfoJob(const quindle_bmp_input& input, HeaderRecord& record) {
   if (report.folder || report.openError || report.readError) {
     job.error = QUINDLE_BMP_ERROR_READ;
     job.message = record.Info().reason;
-    job.systemError = report.folder ? EISDIR
-                                    : (report.openError ? report.openError : report.readError).value();
+    const std::error_code system = report.openError ? report.openError : report.readError;
+    job.systemError = report.folder ? EISDIR : system.value();
   }
   return job;
 }

@@ -101,7 +101,8 @@ std::string ReportJson(const std::string& path, const HeaderReport& report) {
   return out.str();
 }
 
-std::string ReportText(const std::string& path, const std::string& shownName, const HeaderReport& report) {
+std::string ReportText(const std::string& path, const std::string& shownName,
+                       const HeaderReport& report) {
   std::ostringstream out;
   const FileHeader& f = report.file;
   const InfoHeader& i = report.info;
@@ -141,7 +142,8 @@ std::string ReportText(const std::string& path, const std::string& shownName, co
       }
     }
   }
-  out << "  loads:         " << (ReportLoads(report) ? "yes" : "no: " + ReportReason(path, report)) << "\n";
+  out << "  loads:         "
+      << (ReportLoads(report) ? "yes" : "no: " + ReportReason(path, report)) << "\n";
   return out.str();
 }
 

@@ -18,6 +18,7 @@ std::string ReportReason(const std::string& path, const HeaderReport& report);
 std::string ReportJson(const std::string& path, const HeaderReport& report);
 
 // The report of `info` for one file: lines headed by its shown name.
-std::string ReportText(const std::string& path, const std::string& shownName, const HeaderReport& report);
+std::string ReportText(const std::string& path, const std::string& shownName,
+                       const HeaderReport& report);
 
 }  // namespace quindle

@@ -32,8 +32,9 @@ Outcome Brighten(const std::vector<std::uint8_t>& file, std::int32_t percent, bo
                                   nullptr};
   quindle_bmp_result* result = quindle_bmp_result_new();
   Outcome outcome;
-  outcome.error = scale ? quindle_bmp_scale(&input, &output, QUINDLE_BMP_SCALE_PERCENT, percent, result)
-                        : quindle_bmp_brighten(&input, &output, percent, 100, 200 - percent, result);
+  outcome.error =
+      scale ? quindle_bmp_scale(&input, &output, QUINDLE_BMP_SCALE_PERCENT, percent, result)
+            : quindle_bmp_brighten(&input, &output, percent, 100, 200 - percent, result);
   outcome.message = quindle_bmp_result_message(result);
   for (std::size_t i = 0; i < quindle_bmp_result_warning_count(result); ++i) {
     outcome.warnings.emplace_back(quindle_bmp_result_warning(result, i));

@@ -111,7 +111,9 @@ fs::path Suite() { return testing::DataDir() / "bmpsuite"; }
 std::vector<fs::path> SuiteFiles() {
   std::vector<fs::path> files;
   for (const char* folder : {"g", "q", "b"}) {
-    for (const auto& entry : fs::directory_iterator(Suite() / folder)) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(Suite() / folder)) {
+      files.push_back(entry.path());
+    }
   }
   std::sort(files.begin(), files.end());
   return files;
