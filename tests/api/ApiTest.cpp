@@ -276,10 +276,11 @@ TEST(CInterface, AFileCutShortLoadsWithAWarning) {
   ASSERT_EQ(quindle_bmp_result_warning_count(result.get()), 1u);
   EXPECT_STREQ(quindle_bmp_result_warning(result.get(), 0), "cut short: 20 of 64 rows");
   EXPECT_EQ(quindle_bmp_result_warning(result.get(), 1), nullptr);
-  EXPECT_EQ(memory.size, offset + 384 * 64);
+  EXPECT_EQ(memory.Take().size(), offset + 384 * 64);
   EXPECT_EQ(quindle_bmp_scale(&input, &memory.output, QUINDLE_BMP_SCALE_FIT, 10, result.get()),
             QUINDLE_BMP_OK);
   EXPECT_EQ(quindle_bmp_result_warning_count(result.get()), 1u);
+  memory.Take();
 
   // A whole file brings no warning, and a new call forgets the last one's.
   const Bytes whole = testing::ReadBytes(Suite() / "g" / "rgb24.bmp");
