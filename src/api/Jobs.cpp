@@ -53,7 +53,8 @@ class OpenedInput {
       case QUINDLE_BMP_INPUT_PATH:
         name_ = input.path;
         errno = 0;
-        file_ = OpenFile(input.path, "rb");
+        // Not inherited by a process the host forks meanwhile.
+        file_ = OpenFile(input.path, "rbe");
         if (!file_) {
           openError_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
           return;
