@@ -64,7 +64,9 @@ def _Raise(code: int, result: _Result, source: object, target: object) -> None:
     if code == L.ERROR_READ:
         raise BmpReadError(L.lib.quindle_bmp_result_errno(result.handle), message, Filename(source))
     if code == L.ERROR_WRITE:
-        raise BmpWriteError(L.lib.quindle_bmp_result_errno(result.handle), message, Filename(target))
+        raise BmpWriteError(
+            L.lib.quindle_bmp_result_errno(result.handle), message, Filename(target)
+        )
     raise QuindleBmpError(message or L.lib.quindle_bmp_error_text(code).decode())
 
 
@@ -99,7 +101,9 @@ class _Call:
             )
         return spec
 
-    def Output(self, target: Target) -> Tuple[L.Output, Optional[Tuple[ctypes.c_void_p, ctypes.c_size_t]]]:
+    def Output(
+        self, target: Target
+    ) -> Tuple[L.Output, Optional[Tuple[ctypes.c_void_p, ctypes.c_size_t]]]:
         spec = L.Output()
         if target is None:
             data, size = ctypes.c_void_p(), ctypes.c_size_t()

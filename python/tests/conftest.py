@@ -16,7 +16,8 @@ SUITE = ROOT / "tests" / "data" / "bmpsuite"
 
 @pytest.fixture(scope="session")
 def tool() -> Path:
-    path = Path(os.environ.get("QUINDLE_BMP_TOOL", ROOT / "build" / "release" / "tools" / "quindle-bmp"))
+    built = ROOT / "build" / "release" / "tools" / "quindle-bmp"
+    path = Path(os.environ.get("QUINDLE_BMP_TOOL", built))
     if not path.exists():
         pytest.fail(f"the tool is not built: {path} (set QUINDLE_BMP_TOOL)")
     return path

@@ -40,8 +40,8 @@ def test_a_batch_on_two_workers_gives_the_tools_bytes(tool: Path, tmp_path: Path
 
     out = tmp_path / "bright"
     done = subprocess.run(
-        [sys.executable, str(ROOT / "examples" / "dask_batch.py"), str(scans), "--output-dir", str(out),
-         "--workers", "2", "--red", "120", "--blue", "70"],
+        [sys.executable, str(ROOT / "examples" / "dask_batch.py"), str(scans),
+         "--output-dir", str(out), "--workers", "2", "--red", "120", "--blue", "70"],
         capture_output=True, text=True, timeout=300, check=False,
     )
     assert done.returncode == 1, done.stderr

@@ -25,7 +25,8 @@ def test_brighten_gives_the_tools_bytes_from_every_kind_of_source(
     tool: Path, tmp_path: Path, source: Path
 ) -> None:
     expected = tmp_path / "tool.bmp"
-    done = run_tool(tool, "brightness", str(source), "-o", str(expected), "--red", "130", "--blue", "60")
+    done = run_tool(tool, "brightness", str(source), "-o", str(expected),
+                    "--red", "130", "--blue", "60")
     data = source.read_bytes()
     calls: List[Callable[[], bytes]] = [
         lambda: quindle_bmp.brighten(source, red=130, blue=60) or b"",
@@ -58,7 +59,9 @@ def test_brighten_gives_the_tools_bytes_from_every_kind_of_source(
     [("--percent", "percent"), ("--width", "width"), ("--height", "height"), ("--fit", "fit")],
 )
 @pytest.mark.parametrize("name", ["g/pal8.bmp", "g/rgb16-565.bmp", "g/rgb24.bmp", "g/pal1.bmp"])
-def test_scale_gives_the_tools_bytes(tool: Path, tmp_path: Path, name: str, option: str, keyword: str) -> None:
+def test_scale_gives_the_tools_bytes(
+    tool: Path, tmp_path: Path, name: str, option: str, keyword: str
+) -> None:
     source = SUITE / name
     expected = tmp_path / "tool.bmp"
     assert run_tool(tool, "scale", str(source), "-o", str(expected), option, "37").returncode == 0
@@ -69,7 +72,9 @@ def test_scale_gives_the_tools_bytes(tool: Path, tmp_path: Path, name: str, opti
 
 
 @pytest.mark.parametrize(
-    "name", ["g/rgb16-565.bmp", "g/pal8v5.bmp", "g/pal8topdown.bmp", "q/pal8os2v2.bmp", "g/pal8os2.bmp", "b/badbitcount.bmp"]
+    "name",
+    ["g/rgb16-565.bmp", "g/pal8v5.bmp", "g/pal8topdown.bmp", "q/pal8os2v2.bmp", "g/pal8os2.bmp",
+     "b/badbitcount.bmp"],
 )
 def test_info_says_what_the_tool_says(tool: Path, name: str) -> None:
     source = SUITE / name
@@ -102,7 +107,8 @@ def test_refusals_raise_their_own_classes(tmp_path: Path) -> None:
         (png, quindle_bmp.NotBmpError, "this is a PNG file, not a BMP"),
         (b"", quindle_bmp.NotBmpError, "an empty file, not a BMP"),
         ((SUITE / "g" / "pal8rle.bmp").read_bytes(), quindle_bmp.UnsupportedBmpError, "run-length"),
-        ((SUITE / "b" / "reallybig.bmp").read_bytes(), quindle_bmp.TooLargeError, "exceeds the limit"),
+        ((SUITE / "b" / "reallybig.bmp").read_bytes(), quindle_bmp.TooLargeError,
+         "exceeds the limit"),
     ]
     for data, error, words in cases:
         for call in (
@@ -128,7 +134,8 @@ def test_system_errors_are_os_errors_with_errno_and_filename(tmp_path: Path) -> 
     for call in (lambda: quindle_bmp.brighten(missing), lambda: quindle_bmp.info(missing)):
         with pytest.raises(quindle_bmp.BmpReadError) as raised:
             call()
-        assert isinstance(raised.value, OSError) and isinstance(raised.value, quindle_bmp.QuindleBmpError)
+        assert isinstance(raised.value, OSError)
+        assert isinstance(raised.value, quindle_bmp.QuindleBmpError)
         assert raised.value.errno == errno.ENOENT
         assert raised.value.filename == str(missing)
     with pytest.raises(quindle_bmp.BmpReadError, match="a folder, not a file") as raised:
@@ -232,7 +239,9 @@ def test_the_gil_is_released_during_a_call(tmp_path: Path) -> None:
     fifo = tmp_path / "fifo.bmp"
     os.mkfifo(fifo)
     results: List[bytes] = []
-    worker = threading.Thread(target=lambda: results.append(quindle_bmp.brighten(fifo, red=50) or b""))
+    worker = threading.Thread(
+        target=lambda: results.append(quindle_bmp.brighten(fifo, red=50) or b"")
+    )
     worker.start()
     with open(fifo, "wb") as stream:
         stream.write(RGB24.read_bytes())
