@@ -258,7 +258,9 @@ def test_two_threads_at_once_give_the_bytes_of_one() -> None:
 
     def work(slot: int) -> None:
         for _ in range(3):
-            together[slot] = [quindle_bmp.brighten(p.read_bytes(), red=140, blue=70) or b"" for p in files]
+            together[slot] = [
+                quindle_bmp.brighten(p.read_bytes(), red=140, blue=70) or b"" for p in files
+            ]
 
     threads = [threading.Thread(target=work, args=(slot,)) for slot in (0, 1)]
     for thread in threads:
