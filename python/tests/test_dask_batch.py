@@ -57,3 +57,22 @@ def test_a_batch_on_two_workers_gives_the_tools_bytes(tool: Path, tmp_path: Path
     for name in names:
         assert (out / name).read_bytes() == (expected / name).read_bytes(), name
     assert not (out / "notes.txt").exists() and not (out / "photo.bmp").exists()
+
+
+def test_files_and_urls_keep_their_names(tool: Path, tmp_path: Path) -> None:
+    rng = random.Random(21)
+    first, second = tmp_path / "first.bmp", tmp_path / "second.bmp"
+    first.write_bytes(small_bmp(rng, 24))
+    second.write_bytes(small_bmp(rng, 8))
+    out = tmp_path / "bright"
+    done = subprocess.run(
+        [sys.executable, str(ROOT / "examples" / "dask_batch.py"), str(first), second.as_uri(),
+         "--output-dir", str(out), "--workers", "2", "--green", "40"],
+        capture_output=True, text=True, timeout=300, check=False,
+    )
+    assert done.returncode == 0, done.stderr
+    assert "2 of 2 files brightened" in done.stdout
+    for source in (first, second):
+        expected = tmp_path / ("tool-" + source.name)
+        run_tool(tool, "brightness", str(source), "-o", str(expected), "--green", "40")
+        assert (out / source.name).read_bytes() == expected.read_bytes()
