@@ -26,6 +26,46 @@ Source = Union[StrPath, bytes, bytearray, memoryview, IO[bytes]]
 Target = Union[StrPath, IO[bytes], None]
 
 
+# A bytes object of a given size, filled before anyone else sees it: the
+# sanctioned use of PyBytes_FromStringAndSize(NULL, n). Interpreters without
+# the C API go through the library's own memory, with one copy more.
+_PYTHON_API = getattr(ctypes, "pythonapi", None)
+if _PYTHON_API is not None:
+    _PYTHON_API.PyBytes_FromStringAndSize.argtypes = [ctypes.c_void_p, ctypes.c_ssize_t]
+    _PYTHON_API.PyBytes_FromStringAndSize.restype = ctypes.py_object
+    _PYTHON_API.PyBytes_AsString.argtypes = [ctypes.py_object]
+    _PYTHON_API.PyBytes_AsString.restype = ctypes.c_void_p
+# Below this the copy costs nothing worth a second path (and the smallest
+# bytes objects are shared singletons, never to be written into).
+_PRESIZED_LEAST = 1 << 20
+
+
+class _Presized:
+    """A result written straight into a new bytes object of the size it is
+    expected to have; a longer result overflows and is made again."""
+
+    def __init__(self, capacity: int) -> None:
+        assert _PYTHON_API is not None
+        self.buffer = _PYTHON_API.PyBytes_FromStringAndSize(None, capacity)
+        self.address = _PYTHON_API.PyBytes_AsString(self.buffer)
+        self.capacity = capacity
+        self.position = 0
+        self.overflow = False
+
+    def Write(self, _context: Optional[int], data: Optional[int], size: int) -> int:
+        if self.position + size > self.capacity:
+            self.overflow = True
+            return errno_codes.ENOBUFS
+        ctypes.memmove(self.address + self.position, data or 0, size)
+        self.position += size
+        return 0
+
+    def Bytes(self) -> bytes:
+        if self.position == self.capacity:
+            return bytes(self.buffer)
+        return bytes(self.buffer[: self.position])
+
+
 class _Result:
     """A quindle_bmp_result for one call."""
 
@@ -188,21 +228,38 @@ class _Call:
         job: Callable[[L.Input, L.Output, int], int],
         source: Source,
         target: Target,
-        what: str,
+        expected: Optional[int] = None,
+        stacklevel: int = 3,
     ) -> Optional[bytes]:
+        """Runs a job; `expected`, the result's likely size, lets a result
+        returned as bytes be written in place."""
         spec_in = self.Input(source)
-        spec_out, memory = self.Output(target)
+        presized: Optional[_Presized] = None
+        memory = None
+        if target is None and expected and expected >= _PRESIZED_LEAST and _PYTHON_API:
+            presized = _Presized(expected)
+            spec_out = L.Output()
+            spec_out.kind = L.OUTPUT_CALLBACK
+            spec_out.write = L.WRITE_FN(presized.Write)
+            self.keep.append(spec_out.write)
+        else:
+            spec_out, memory = self.Output(target)
         with _Result() as result:
             code = job(spec_in, spec_out, result.handle)
             if self.failure is not None:
                 raise self.failure
+            if presized is not None and presized.overflow:
+                # Longer than its source: made again in the library's memory.
+                return _Call().Run(job, source, None, stacklevel=stacklevel + 1)
             for text in result.Warnings():
                 name = Filename(source)
                 warnings.warn(
-                    f"{name}: {text}" if name else text, QuindleBmpWarning, stacklevel=3
+                    f"{name}: {text}" if name else text, QuindleBmpWarning, stacklevel=stacklevel
                 )
             if code != L.OK:
                 _Raise(code, result, source, target)
+        if presized is not None:
+            return presized.Bytes()
         if memory is None:
             return None
         data, size = memory
@@ -210,6 +267,19 @@ class _Call:
             return ctypes.string_at(data.value or 0, size.value)
         finally:
             L.lib.quindle_bmp_free(data)
+
+
+def _ExpectedSize(source: Source) -> Optional[int]:
+    """The size of a brightened file: its source's, for a source that can be
+    read again should the guess be short."""
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return memoryview(source).nbytes
+    if _IsPath(source):
+        try:
+            return os.stat(source).st_size
+        except OSError:
+            return None
+    return None
 
 
 def _Percent(name: str, value: int) -> int:
@@ -236,7 +306,7 @@ def brighten(
         lambda i, o, r: L.lib.quindle_bmp_brighten(ctypes.byref(i), ctypes.byref(o), *percents, r),
         source,
         target,
-        "brighten",
+        _ExpectedSize(source) if target is None else None,
     )
 
 
@@ -274,7 +344,6 @@ def scale(
         lambda i, o, r: L.lib.quindle_bmp_scale(ctypes.byref(i), ctypes.byref(o), mode, size, r),
         source,
         target,
-        "scale",
     )
 
 

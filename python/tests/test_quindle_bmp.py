@@ -274,3 +274,25 @@ def test_version_and_types_are_published() -> None:
     assert quindle_bmp.__version__ == quindle_bmp.library_version()
     package = Path(quindle_bmp.__file__).parent
     assert (package / "py.typed").exists()
+
+
+def test_large_results_as_bytes_are_the_tools_also_when_longer_than_the_source(
+    tool: Path, tmp_path: Path
+) -> None:
+    # Over a MiB, a result returned as bytes is written in place at its
+    # source's size; a file cut short comes out longer and is made again.
+    large = tmp_path / "large.bmp"
+    large.write_bytes(quindle_bmp.scale(RGB24, width=1000) or b"")
+    cut = tmp_path / "cut.bmp"
+    cut.write_bytes(large.read_bytes()[: 1 << 20])
+    for source in (large, cut):
+        expected = tmp_path / ("tool-" + source.name)
+        run_tool(tool, "brightness", str(source), "-o", str(expected), "--red", "70")
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            results = [quindle_bmp.brighten(source, red=70),
+                       quindle_bmp.brighten(source.read_bytes(), red=70),
+                       quindle_bmp.brighten(bytearray(source.read_bytes()), red=70)]
+        assert results == [expected.read_bytes()] * 3
+        assert len(caught) == (3 if source == cut else 0)
+        assert all(w.filename == __file__ for w in caught)
