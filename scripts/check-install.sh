@@ -88,6 +88,13 @@ else
   grep -q 'libQuindleBMPBrightnessRGB.so.1' <<< "${contents}"
   grep -q './usr/lib/libquindle-bmp.so.1' <<< "$(dpkg-deb --contents "${library_deb}")"
   grep -q './usr/include/quindle-bmp.h' <<< "$(dpkg-deb --contents "${dev_deb}")"
-  echo "install: package contents checked (dpkg -i runs as root under CI)"
+  # The three packages unpacked together are a tree a consumer builds against.
+  for package in "${deb}" "${library_deb}" "${dev_deb}"; do dpkg-deb -x "${package}" "${work}/root"; done
+  cmake -S tests/consumer -B "${work}/consumer-root" -DCMAKE_PREFIX_PATH="${work}/root/usr" > /dev/null
+  cmake --build "${work}/consumer-root" > /dev/null
+  LD_LIBRARY_PATH="${work}/root/usr/lib" "${work}/consumer-root/api_consumer" "${sample}" \
+    "${work}/unpacked-api.bmp" 120 100 80 > /dev/null
+  cmp "${work}/expected.bmp" "${work}/unpacked-api.bmp"
+  echo "install: package contents checked and built against (dpkg -i runs as root under CI)"
 fi
 echo "install: 6 passed, 0 failed"
