@@ -2,6 +2,10 @@
 include(CMakePackageConfigHelpers)
 
 set(quindle_package QuindleBMPBrightnessRGB)
+# Packages: "main" (the module, the tool and their files), "api" (the C
+# interface library) and "apidev" (its header, link, pkg-config file and
+# CMake targets).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME main)
 set(quindle_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${quindle_package})
 
 target_include_directories(QuindleBMPBrightnessRGB INTERFACE
@@ -12,6 +16,19 @@ set_target_properties(QuindleBMPBrightnessRGB PROPERTIES
 install(TARGETS QuindleBMPBrightnessRGB EXPORT ${quindle_package}Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The C interface library, its header, its own pkg-config file and its
+# targets, which the package's configuration includes when they are there.
+target_include_directories(quindle_bmp_library INTERFACE
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+set_target_properties(quindle_bmp_library PROPERTIES
+  PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/quindle-bmp.h)
+install(TARGETS quindle_bmp_library EXPORT QuindleBmpTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT api NAMELINK_COMPONENT apidev
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT apidev)
+install(EXPORT QuindleBmpTargets
+  NAMESPACE ${quindle_package}::
+  DESTINATION ${quindle_cmake_dir}
+  COMPONENT apidev)
 install(TARGETS quindle-bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Installed straight into /usr/local, the library is found by programs only
 # once the dynamic linker's cache is renewed, as a package's trigger does; a
@@ -52,8 +69,12 @@ file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR
   /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/${quindle_package}.pc.in
   ${PROJECT_BINARY_DIR}/${quindle_package}.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quindle-bmp.pc.in
+  ${PROJECT_BINARY_DIR}/quindle-bmp.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${quindle_package}.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/quindle-bmp.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT apidev)
 
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -78,11 +99,24 @@ if(GZIP)
   execute_process(COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog
     OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${quindle_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(quindle_changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+  install(FILES ${quindle_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
   install(FILES ${quindle_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(quindle_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+  install(FILES ${quindle_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(FILES packaging/quindle-bmp.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
   RENAME quindle-bmp)
+
+# Each package of the C interface carries the copyright and the changelog.
+foreach(component_package IN ITEMS api:libquindle-bmp1 apidev:libquindle-bmp-dev)
+  string(REPLACE ":" ";" component_package "${component_package}")
+  list(GET component_package 0 component)
+  list(GET component_package 1 package)
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
+    COMPONENT ${component})
+  install(FILES ${quindle_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
+    COMPONENT ${component})
+endforeach()

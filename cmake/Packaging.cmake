@@ -1,5 +1,32 @@
-# A Debian package of the module, its header, the tool and their documentation.
+# Debian packages: the module, its header, the tool and their documentation;
+# the C interface library (runtime) and its development files.
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL main api apidev)
+set(CPACK_DEBIAN_MAIN_PACKAGE_NAME quindlebmpbrightnessrgb)
+set(CPACK_DEBIAN_API_PACKAGE_NAME libquindle-bmp1)
+set(CPACK_DEBIAN_APIDEV_PACKAGE_NAME libquindle-bmp-dev)
+set(CPACK_DEBIAN_API_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_APIDEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_APIDEV_PACKAGE_DEPENDS "libquindle-bmp1 (= ${PROJECT_VERSION})")
+# Its CMake targets are found through the main package's configuration.
+set(CPACK_DEBIAN_APIDEV_PACKAGE_RECOMMENDS "quindlebmpbrightnessrgb (= ${PROJECT_VERSION})")
+# CPack puts the one summary below before each package's own description.
+set(CPACK_DEBIAN_API_DESCRIPTION
+  "The quindle-bmp C library brightens BMP files channel by channel, exactly
+and row by row, rescales them and reports their headers, from paths, memory
+or read callbacks to paths, memory or write callbacks, and says why a file
+is refused in one line. It keeps no global state and may be called from
+several threads at once.
+
+This package holds the shared library libquindle-bmp.so.1.")
+set(CPACK_DEBIAN_APIDEV_DESCRIPTION
+  "The quindle-bmp C library brightens BMP files channel by channel, exactly
+and row by row, rescales them and reports their headers, from paths, memory
+or read callbacks to paths, memory or write callbacks.
+
+This package holds the header quindle-bmp.h, the link for the linker, a
+pkg-config file and the library's CMake targets.")
 set(CPACK_PACKAGE_NAME quindlebmpbrightnessrgb)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The QuindleBMPBrightnessRGB authors")
@@ -25,5 +52,6 @@ The package also holds the C header, a CMake package and a pkg-config file
 for building against the library, and quindle-bmp, a command-line tool for
 brightness over one file or thousands, header inspection and rescaling.")
 # The shared library asks for the linker cache to be refreshed by trigger.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_MAIN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_API_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 include(CPack)

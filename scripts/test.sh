@@ -3,12 +3,13 @@
 # debug build under AddressSanitizer (with LeakSanitizer) and
 # UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer, and
 # each fuzz target for a minute. After the release build it proves the
-# install, the CMake package, pkg-config and the Debian package, and tests the
-# Windows DLL under Wine. Any compiler warning fails the build.
+# install, the CMake package, pkg-config and the Debian package, the Python
+# wheel in a fresh venv, and tests the Windows DLL under Wine. Any compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh clang libclang-rt-14-dev pkg-config dpkg-dev groff-base lintian
+scripts/install-deps.sh clang libclang-rt-14-dev pkg-config dpkg-dev groff-base lintian \
+  python3-pytest python3-dask python3-distributed
 
 jobs="$(nproc)"
 for preset in release clang-release debug-asan; do
@@ -18,6 +19,7 @@ for preset in release clang-release debug-asan; do
   ctest --preset "${preset}" -j "${jobs}"
   if [ "${preset}" = release ]; then
     scripts/check-install.sh
+    scripts/check-python.sh
     scripts/test-windows.sh
   fi
 done

@@ -17,6 +17,7 @@
 #include "bmp/BmpWriter.h"
 #include "files/ByteSource.h"
 #include "utilities/ScaleImage.h"
+#include "jobs/ScaleJob.h"
 
 namespace quindle::tool {
 namespace {
@@ -61,23 +62,12 @@ void NoteOwnForm(const DecodeJobOutcome& outcome, const std::string& path) {
 std::string LoadInput(BitmapImage& image, const std::string& path) {
   DecodeJobOutcome outcome;
   if (path != "-" && CanReadTwice(path)) {
-    try {
-      outcome = DecodeFileJob(path.c_str(), image);
-    } catch (const std::bad_alloc&) {
-      outcome.load = LoadStatus::OutOfMemory;
-    }
-    if (outcome.Read() && !outcome.openError) {
+    const std::string failure = LoadForScaling(image, path, outcome);
+    if (failure.empty()) {
       NoteOwnForm(outcome, path);
       return {};
     }
-    HeaderReport report = InspectFile(path);
-    if (outcome.load == LoadStatus::CannotOpen) {
-      report.openError = outcome.openError;
-    } else if (outcome.openError) {
-      report.readError = outcome.openError;
-    }
-    return FileMessage(InputName(path),
-                       ReadFailureReason(report, outcome.load, outcome.status, path));
+    return FileMessage(InputName(path), failure);
   }
   const InputStream input(path);
   if (input.Stream() != nullptr) {
@@ -126,19 +116,9 @@ int Scale(const Options& options) {
     mode = 'H';
     size = options.height;
   }
-  bool scaled = false;
-  try {
-    scaled = ScaleImage(image, mode, size);
-  } catch (const std::bad_alloc&) {
+  if (const ScaleStatus status = ScaleLoaded(image, mode, size); status != ScaleStatus::Scaled) {
     std::fprintf(stderr, "%s\n",
-                 FileMessage(InputName(options.input), "not enough memory for the new size").c_str());
-    return 1;
-  }
-  if (!scaled) {
-    std::fprintf(stderr, "%s\n",
-                 FileMessage(InputName(options.input),
-                             "the new size would exceed the limit of 268435456 pixels")
-                     .c_str());
+                 FileMessage(InputName(options.input), ScaleFailureReason(status)).c_str());
     return 1;
   }
   // A save may rewrite a target in place: a signal waits for it.

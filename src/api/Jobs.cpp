@@ -1,0 +1,282 @@
+#include "api/Jobs.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "api/MallocSink.h"
+#include "bmp/BmpLayout.h"
+#include "bmp/BmpReader.h"
+#include "bmp/BmpWriter.h"
+#include "jobs/BrightnessJob.h"
+#include "jobs/DecodeJob.h"
+#include "files/CallbackStreams.h"
+#include "files/FileStream.h"
+#include "files/PeekedSource.h"
+#include "jobs/HeaderReport.h"
+#include "jobs/RefusalReason.h"
+#include "jobs/RowsWarning.h"
+#include "jobs/ScaleJob.h"
+
+namespace quindle::api {
+namespace {
+
+quindle_bmp_error ErrorOf(LoadStatus status) {
+  switch (status) {
+    case LoadStatus::Loaded:
+      return QUINDLE_BMP_OK;
+    case LoadStatus::NotBmp:
+    case LoadStatus::HeadersCutShort:
+      return QUINDLE_BMP_ERROR_NOT_BMP;
+    case LoadStatus::TooManyPixels:
+      return QUINDLE_BMP_ERROR_TOO_LARGE;
+    case LoadStatus::OutOfMemory:
+      return QUINDLE_BMP_ERROR_NO_MEMORY;
+    case LoadStatus::CannotOpen:
+    case LoadStatus::ReadError:
+      return QUINDLE_BMP_ERROR_READ;
+    default:
+      return QUINDLE_BMP_ERROR_UNSUPPORTED;
+  }
+}
+
+// An input opened once and read front to back, whatever its kind; its first
+// bytes are kept to explain a refusal.
+class OpenedInput {
+ public:
+  explicit OpenedInput(const quindle_bmp_input& input) {
+    switch (input.kind) {
+      case QUINDLE_BMP_INPUT_PATH:
+        name_ = input.path;
+        errno = 0;
+        // Not inherited by a process the host forks meanwhile.
+        file_ = OpenFile(input.path, "rbe");
+        if (!file_) {
+          openError_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+          return;
+        }
+        if (struct stat status {};
+            fstat(fileno(file_.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+          folder_ = true;
+          return;
+        }
+        inner_ = std::make_unique<FileSource>(file_.get());
+        break;
+      case QUINDLE_BMP_INPUT_MEMORY:
+        inner_ = std::make_unique<MemorySource>(
+            std::span(static_cast<const std::uint8_t*>(input.data), input.size));
+        break;
+      case QUINDLE_BMP_INPUT_CALLBACK:
+        inner_ = std::make_unique<CallbackSource>(input.read, input.context);
+        break;
+    }
+    source_.emplace(*inner_, kInspectedBytes);
+  }
+
+  // Null when the input could not be opened or is a folder.
+  PeekedSource* Source() { return source_ ? &*source_ : nullptr; }
+  // The input is closed before an output that may name it takes its place.
+  void Close() { file_.reset(); }
+
+  // The report of a job that did not read the input; `form` is the reading
+  // mode's verdict when Load refused.
+  JobReport Refusal(LoadStatus status, FormStatus form = FormStatus::ReadError) const {
+    HeaderReport report;
+    if (source_) {
+      report = InspectBytes(source_->FirstBytes());
+      report.readError = source_->Error();
+    }
+    report.openError = openError_;
+    report.folder = folder_;
+    JobReport job;
+    job.error = report.folder || report.readError || report.openError ? QUINDLE_BMP_ERROR_READ
+                                                                      : ErrorOf(status);
+    job.message = ReadFailureReason(report, status, form, name_);
+    job.systemError = folder_ ? EISDIR : (openError_ ? openError_ : report.readError).value();
+    return job;
+  }
+
+  // A file whose rows ended early loads, with white rows; say how many came.
+  void WarnIfCutShort(JobReport& job) const {
+    if (!source_ || !source_->Ended() || source_->Error()) return;
+    const HeaderReport report = InspectBytes(source_->FirstBytes());
+    if (!report.HeadersRead()) return;
+    const std::int64_t stride = RowStride(report.info.biWidth, report.info.biBitCount);
+    const std::int64_t height = report.info.biHeight < 0 ? -std::int64_t{report.info.biHeight}
+                                                         : report.info.biHeight;
+    const auto consumed = static_cast<std::int64_t>(source_->Consumed());
+    const std::int64_t pixels = consumed - std::int64_t{report.file.bfOffBits};
+    if (stride <= 0 || pixels >= stride * height) return;
+    const std::int64_t rows = pixels > 0 ? pixels / stride : 0;
+    job.warnings.push_back("cut short: " + std::to_string(rows) + " of " +
+                           std::to_string(height) +
+                           " rows present; the missing rows are written white");
+  }
+
+ private:
+  std::string name_ = "-";
+  FileStream file_;
+  std::error_code openError_;
+  bool folder_ = false;
+  std::unique_ptr<ByteSource> inner_;
+  std::optional<PeekedSource> source_;
+};
+
+JobReport WriteFailure(std::error_code error) {
+  JobReport job;
+  if (error == std::errc::not_enough_memory) {
+    job.error = QUINDLE_BMP_ERROR_NO_MEMORY;
+    job.message = "not enough memory";
+    return job;
+  }
+  job.error = QUINDLE_BMP_ERROR_WRITE;
+  job.message = "cannot write: " + error.message();
+  job.systemError = error.value();
+  return job;
+}
+
+std::error_code LastErrno() {
+  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+// Hands a finished memory result to the caller.
+void Deliver(MallocSink& sink, const quindle_bmp_output& output) {
+  std::size_t size = 0;
+  MallocBuffer buffer = sink.Release(size);
+  *output.data = buffer.release();
+  *output.size = size;
+}
+
+JobReport FromOutcome(const BrightnessJobOutcome& outcome, const OpenedInput& input) {
+  if (!outcome.Read() || outcome.openError) return input.Refusal(outcome.load, outcome.form);
+  if (outcome.saveError) return WriteFailure(outcome.saveError);
+  JobReport job;
+  if (std::string warning = RowsWarning(outcome.rows, outcome.keptForm); !warning.empty()) {
+    job.warnings.push_back(std::move(warning));
+  }
+  return job;
+}
+
+}  // namespace
+
+JobReport BrightenJob(const quindle_bmp_input& input, const quindle_bmp_output& output,
+                      std::int32_t redPercent, std::int32_t greenPercent,
+                      std::int32_t bluePercent) {
+  OpenedInput opened(input);
+  PeekedSource* source = opened.Source();
+  if (source == nullptr) return opened.Refusal(LoadStatus::CannotOpen);
+  switch (output.kind) {
+    case QUINDLE_BMP_OUTPUT_PATH:
+      return FromOutcome(BrightenIntoFileJob(*source, output.path, redPercent, greenPercent,
+                                             bluePercent, [&opened] { opened.Close(); }),
+                         opened);
+    case QUINDLE_BMP_OUTPUT_MEMORY: {
+      MallocSink sink;
+      JobReport job = FromOutcome(
+          BrightenStreamJob(*source, sink, redPercent, greenPercent, bluePercent), opened);
+      if (job.error == QUINDLE_BMP_OK) Deliver(sink, output);
+      return job;
+    }
+    case QUINDLE_BMP_OUTPUT_CALLBACK:
+      break;
+  }
+  CallbackSink sink(output.write, output.context);
+  return FromOutcome(BrightenStreamJob(*source, sink, redPercent, greenPercent, bluePercent),
+                     opened);
+}
+
+JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& output, char mode,
+                   std::int32_t size) {
+  OpenedInput opened(input);
+  PeekedSource* source = opened.Source();
+  if (source == nullptr) return opened.Refusal(LoadStatus::CannotOpen);
+  BitmapImage image;
+  DecodeJobOutcome decoded;
+  try {
+    decoded = DecodeJob(*source, image);
+  } catch (const std::bad_alloc&) {
+    decoded.load = LoadStatus::OutOfMemory;
+  }
+  if (!decoded.Read() || decoded.openError) return opened.Refusal(decoded.load, decoded.status);
+  JobReport job;
+  if (!decoded.keptForm) {
+    opened.WarnIfCutShort(job);
+  } else if (decoded.cutShort) {
+    job.warnings.push_back("cut short: " + std::to_string(decoded.rowsPresent) + " of " +
+                           std::to_string(decoded.form.height) +
+                           " rows present; the missing rows are written white");
+  }
+  opened.Close();
+  if (const ScaleStatus scaled = ScaleLoaded(image, mode, size); scaled != ScaleStatus::Scaled) {
+    job.error = scaled == ScaleStatus::TooLarge ? QUINDLE_BMP_ERROR_TOO_LARGE
+                                                : QUINDLE_BMP_ERROR_NO_MEMORY;
+    job.message = ScaleFailureReason(scaled);
+    return job;
+  }
+  std::error_code error;
+  errno = 0;
+  switch (output.kind) {
+    case QUINDLE_BMP_OUTPUT_PATH:
+      error = SaveWithReason(image, output.path);
+      break;
+    case QUINDLE_BMP_OUTPUT_MEMORY: {
+      MallocSink sink;
+      if (!SaveToSink(image, sink)) {
+        error = LastErrno();
+      } else {
+        Deliver(sink, output);
+      }
+      break;
+    }
+    case QUINDLE_BMP_OUTPUT_CALLBACK: {
+      CallbackSink sink(output.write, output.context);
+      if (!SaveToSink(image, sink)) error = sink.Error() ? sink.Error() : LastErrno();
+      break;
+    }
+  }
+  if (!error) return job;
+  JobReport failure = WriteFailure(error);
+  failure.warnings = std::move(job.warnings);
+  return failure;
+}
+
+JobReport InfoJob(const quindle_bmp_input& input, HeaderRecord& record) {
+  HeaderReport report;
+  std::string name = "-";
+  switch (input.kind) {
+    case QUINDLE_BMP_INPUT_PATH:
+      name = input.path;
+      report = InspectFile(name);
+      break;
+    case QUINDLE_BMP_INPUT_MEMORY: {
+      const auto* bytes = static_cast<const std::uint8_t*>(input.data);
+      report = InspectBytes({bytes, bytes + std::min(input.size, kInspectedBytes)});
+      break;
+    }
+    case QUINDLE_BMP_INPUT_CALLBACK: {
+      CallbackSource source(input.read, input.context);
+      std::vector<std::uint8_t> bytes(kInspectedBytes);
+      bytes.resize(source.Read(bytes.data(), bytes.size()));
+      report = InspectBytes(std::move(bytes));
+      report.readError = source.Error();
+      break;
+    }
+  }
+  record.Fill(report, name);
+  JobReport job;
+  if (report.folder || report.openError || report.readError) {
+    job.error = QUINDLE_BMP_ERROR_READ;
+    job.message = record.Info().reason;
+    const std::error_code system = report.openError ? report.openError : report.readError;
+    job.systemError = report.folder ? EISDIR : system.value();
+  }
+  return job;
+}
+
+}  // namespace quindle::api

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "api/HeaderRecord.h"
+#include "api/JobReport.h"
+#include "quindle-bmp.h"
+
+namespace quindle::api {
+
+// The jobs behind the C interface, each the same library code the tool runs.
+// Arguments are checked by the caller; these may throw only std::bad_alloc.
+JobReport BrightenJob(const quindle_bmp_input& input, const quindle_bmp_output& output,
+                      std::int32_t redPercent, std::int32_t greenPercent,
+                      std::int32_t bluePercent);
+JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& output, char mode,
+                   std::int32_t size);
+JobReport InfoJob(const quindle_bmp_input& input, HeaderRecord& record);
+
+}  // namespace quindle::api

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+#include "files/ByteSink.h"
+
+namespace quindle::api {
+
+struct FreeDeleter {
+  void operator()(unsigned char* data) const noexcept { std::free(data); }
+};
+using MallocBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
+
+// Collects the bytes in a buffer of the C heap, which the caller frees with
+// the library's own function. Growing a large block by realloc moves pages,
+// not bytes.
+class MallocSink final : public ByteSink {
+ public:
+  bool Write(const void* data, std::size_t size) override;
+  // Hands the buffer over; the sink is empty afterwards.
+  MallocBuffer Release(std::size_t& size);
+
+ private:
+  MallocBuffer buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace quindle::api

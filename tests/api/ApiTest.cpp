@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobs/BrightnessJob.h"
+#include "quindle-bmp.h"
+#include "support/TestFiles.h"
+
+namespace quindle {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct ResultDeleter {
+  void operator()(quindle_bmp_result* result) const { quindle_bmp_result_free(result); }
+};
+using Result = std::unique_ptr<quindle_bmp_result, ResultDeleter>;
+Result NewResult() { return Result(quindle_bmp_result_new()); }
+
+quindle_bmp_input PathInput(const std::string& path) {
+  quindle_bmp_input input{};
+  input.kind = QUINDLE_BMP_INPUT_PATH;
+  input.path = path.c_str();
+  return input;
+}
+
+quindle_bmp_input MemoryInput(const Bytes& bytes) {
+  quindle_bmp_input input{};
+  input.kind = QUINDLE_BMP_INPUT_MEMORY;
+  input.data = bytes.data();
+  input.size = bytes.size();
+  return input;
+}
+
+// Hands out its bytes in pieces of at most 7, as a pipe might; fails with
+// `error` once `failAt` bytes were given.
+struct ReadState {
+  const Bytes* bytes;
+  std::size_t position = 0;
+  std::size_t failAt = SIZE_MAX;
+  int error = EIO;
+};
+
+std::ptrdiff_t ReadPieces(void* context, void* buffer, std::size_t size) {
+  auto& state = *static_cast<ReadState*>(context);
+  if (state.position >= state.failAt) return -state.error;
+  const std::size_t piece =
+      std::min({size, std::size_t{7}, state.bytes->size() - state.position});
+  std::memcpy(buffer, state.bytes->data() + state.position, piece);
+  state.position += piece;
+  return static_cast<std::ptrdiff_t>(piece);
+}
+
+quindle_bmp_input CallbackInput(ReadState& state) {
+  quindle_bmp_input input{};
+  input.kind = QUINDLE_BMP_INPUT_CALLBACK;
+  input.read = ReadPieces;
+  input.context = &state;
+  return input;
+}
+
+struct WriteState {
+  Bytes bytes;
+  std::size_t failAt = SIZE_MAX;
+  int error = ENOSPC;
+};
+
+int WriteAll(void* context, const void* data, std::size_t size) {
+  auto& state = *static_cast<WriteState*>(context);
+  if (state.bytes.size() + size > state.failAt) return state.error;
+  const auto* begin = static_cast<const std::uint8_t*>(data);
+  state.bytes.insert(state.bytes.end(), begin, begin + size);
+  return 0;
+}
+
+quindle_bmp_output CallbackOutput(WriteState& state) {
+  quindle_bmp_output output{};
+  output.kind = QUINDLE_BMP_OUTPUT_CALLBACK;
+  output.write = WriteAll;
+  output.context = &state;
+  return output;
+}
+
+// The result in memory, or nothing when the call failed.
+struct MemoryOutput {
+  unsigned char* data = nullptr;
+  std::size_t size = 0;
+  quindle_bmp_output output{QUINDLE_BMP_OUTPUT_MEMORY, nullptr, &data, &size, nullptr, nullptr};
+  MemoryOutput() = default;
+  MemoryOutput(const MemoryOutput&) = delete;
+  MemoryOutput& operator=(const MemoryOutput&) = delete;
+  ~MemoryOutput() { quindle_bmp_free(data); }
+  Bytes Take() {
+    Bytes bytes(data, data + size);
+    quindle_bmp_free(data);
+    data = nullptr;
+    return bytes;
+  }
+};
+
+fs::path Suite() { return testing::DataDir() / "bmpsuite"; }
+
+std::vector<fs::path> SuiteFiles() {
+  std::vector<fs::path> files;
+  for (const char* folder : {"g", "q", "b"}) {
+    for (const auto& entry : fs::directory_iterator(Suite() / folder)) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every input kind into every output kind gives the bytes of the library's
+// own file job, or the same refusal.
+TEST(CInterface, EveryDoorWritesTheBytesOfTheFileJob) {
+  testing::TempDir temp;
+  for (const fs::path& file : SuiteFiles()) {
+    SCOPED_TRACE(file.string());
+    const fs::path expectedPath = temp / "expected.bmp";
+    fs::remove(expectedPath);
+    const BrightnessJobOutcome expected =
+        BrightenFileJob(file.c_str(), expectedPath.c_str(), 130, 100, 60);
+    const Bytes expectedBytes =
+        expected.Succeeded() ? testing::ReadBytes(expectedPath) : Bytes();
+    const Bytes input = testing::ReadBytes(file);
+    const std::string path = file.string();
+    for (int inputKind = 0; inputKind < 3; ++inputKind) {
+      for (int outputKind = 0; outputKind < 3; ++outputKind) {
+        SCOPED_TRACE("input " + std::to_string(inputKind) + ", output " +
+                     std::to_string(outputKind));
+        ReadState reading{&input};
+        const quindle_bmp_input in = inputKind == 0   ? PathInput(path)
+                                     : inputKind == 1 ? MemoryInput(input)
+                                                      : CallbackInput(reading);
+        MemoryOutput memory;
+        WriteState writing;
+        const std::string outPath = (temp / "out.bmp").string();
+        fs::remove(outPath);
+        quindle_bmp_output out = outputKind == 0 ? quindle_bmp_output{} : memory.output;
+        if (outputKind == 0) {
+          out.kind = QUINDLE_BMP_OUTPUT_PATH;
+          out.path = outPath.c_str();
+        } else if (outputKind == 2) {
+          out = CallbackOutput(writing);
+        }
+        const Result result = NewResult();
+        const quindle_bmp_error error = quindle_bmp_brighten(&in, &out, 130, 100, 60, result.get());
+        ASSERT_EQ(error == QUINDLE_BMP_OK, expected.Succeeded())
+            << quindle_bmp_result_message(result.get());
+        if (!expected.Succeeded()) {
+          EXPECT_EQ(quindle_bmp_result_error(result.get()), error);
+          EXPECT_STRNE(quindle_bmp_result_message(result.get()), "");
+          EXPECT_FALSE(fs::exists(outPath));
+          EXPECT_EQ(memory.data, nullptr);
+          continue;
+        }
+        const Bytes got = outputKind == 0   ? testing::ReadBytes(outPath)
+                          : outputKind == 1 ? memory.Take()
+                                            : writing.bytes;
+        EXPECT_EQ(got, expectedBytes);
+      }
+    }
+  }
+}
+
+// A file declaring more pixels than an image may hold is brightened as the
+// tool does it, row by row and cut short, but cannot be decoded to scale.
+TEST(CInterface, TooManyPixelsToScale) {
+  const Bytes big = testing::ReadBytes(Suite() / "b" / "reallybig.bmp");
+  const quindle_bmp_input input = MemoryInput(big);
+  MemoryOutput memory;
+  const Result result = NewResult();
+  EXPECT_EQ(quindle_bmp_scale(&input, &memory.output, QUINDLE_BMP_SCALE_PERCENT, 50, result.get()),
+            QUINDLE_BMP_ERROR_TOO_LARGE);
+  EXPECT_NE(std::string(quindle_bmp_result_message(result.get())).find("exceeds the limit"),
+            std::string::npos)
+      << quindle_bmp_result_message(result.get());
+  EXPECT_EQ(memory.data, nullptr);
+}
+
+TEST(CInterface, RefusalsCarryACodeAndTheToolsWords) {
+  testing::TempDir temp;
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+  const struct Case {
+    std::string name;
+    Bytes bytes;
+    quindle_bmp_error error;
+    std::string message;
+  } cases[] = {
+      {"png", png, QUINDLE_BMP_ERROR_NOT_BMP, "this is a PNG file, not a BMP"},
+      {"empty", {}, QUINDLE_BMP_ERROR_NOT_BMP, "an empty file, not a BMP"},
+      {"headers cut", Bytes{'B', 'M', 1, 2, 3}, QUINDLE_BMP_ERROR_NOT_BMP,
+       "the file ends inside its headers (5 of 54 bytes)"},
+      {"rle24", testing::ReadBytes(Suite() / "q" / "rgb24rle24.bmp"),
+       QUINDLE_BMP_ERROR_UNSUPPORTED, "RLE24"},
+      {"depth", testing::ReadBytes(Suite() / "b" / "badbitcount.bmp"),
+       QUINDLE_BMP_ERROR_UNSUPPORTED, "bit depth 30000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryOutput memory;
+    const quindle_bmp_input input = MemoryInput(c.bytes);
+    const Result result = NewResult();
+    EXPECT_EQ(quindle_bmp_brighten(&input, &memory.output, 100, 100, 100, result.get()), c.error);
+    EXPECT_NE(std::string(quindle_bmp_result_message(result.get())).find(c.message),
+              std::string::npos)
+        << quindle_bmp_result_message(result.get());
+    EXPECT_EQ(quindle_bmp_result_errno(result.get()), 0);
+    EXPECT_EQ(memory.data, nullptr);
+    EXPECT_EQ(quindle_bmp_scale(&input, &memory.output, QUINDLE_BMP_SCALE_PERCENT, 50,
+                                result.get()),
+              c.error);
+  }
+}
+
+TEST(CInterface, SystemErrorsCarryErrnoAndLeaveNoOutput) {
+  testing::TempDir temp;
+  const Bytes good = testing::ReadBytes(Suite() / "g" / "rgb24.bmp");
+  const std::string missing = (temp / "missing.bmp").string();
+  const std::string folder = temp.Path().string();
+  const std::string target = (temp / "out.bmp").string();
+  quindle_bmp_output toPath{};
+  toPath.kind = QUINDLE_BMP_OUTPUT_PATH;
+  toPath.path = target.c_str();
+  const Result result = NewResult();
+
+  quindle_bmp_input input = PathInput(missing);
+  EXPECT_EQ(quindle_bmp_brighten(&input, &toPath, 100, 100, 100, result.get()),
+            QUINDLE_BMP_ERROR_READ);
+  EXPECT_EQ(quindle_bmp_result_errno(result.get()), ENOENT);
+  EXPECT_STREQ(quindle_bmp_result_message(result.get()),
+               "cannot open: No such file or directory");
+
+  input = PathInput(folder);
+  EXPECT_EQ(quindle_bmp_brighten(&input, &toPath, 100, 100, 100, result.get()),
+            QUINDLE_BMP_ERROR_READ);
+  EXPECT_EQ(quindle_bmp_result_errno(result.get()), EISDIR);
+  EXPECT_STREQ(quindle_bmp_result_message(result.get()), "a folder, not a file");
+
+  // A read that fails midway is no file cut short: nothing is written.
+  ReadState failing{&good, 0, 200, EIO};
+  input = CallbackInput(failing);
+  EXPECT_EQ(quindle_bmp_brighten(&input, &toPath, 100, 100, 100, result.get()),
+            QUINDLE_BMP_ERROR_READ);
+  EXPECT_EQ(quindle_bmp_result_errno(result.get()), EIO);
+  EXPECT_STREQ(quindle_bmp_result_message(result.get()), "cannot read: Input/output error");
+  EXPECT_FALSE(fs::exists(target));
+
+  WriteState full;
+  full.failAt = 1000;
+  const quindle_bmp_output toCallback = CallbackOutput(full);
+  input = MemoryInput(good);
+  for (const bool scale : {false, true}) {
+    full.bytes.clear();
+    const quindle_bmp_error error =
+        scale ? quindle_bmp_scale(&input, &toCallback, QUINDLE_BMP_SCALE_PERCENT, 100, result.get())
+              : quindle_bmp_brighten(&input, &toCallback, 100, 100, 100, result.get());
+    EXPECT_EQ(error, QUINDLE_BMP_ERROR_WRITE);
+    EXPECT_EQ(quindle_bmp_result_errno(result.get()), ENOSPC);
+    EXPECT_STREQ(quindle_bmp_result_message(result.get()),
+                 "cannot write: No space left on device");
+  }
+
+  const std::string noFolder = (temp / "none" / "out.bmp").string();
+  toPath.path = noFolder.c_str();
+  EXPECT_EQ(quindle_bmp_brighten(&input, &toPath, 100, 100, 100, result.get()),
+            QUINDLE_BMP_ERROR_WRITE);
+  EXPECT_EQ(quindle_bmp_result_errno(result.get()), ENOENT);
+}
+
+TEST(CInterface, AFileCutShortLoadsWithAWarning) {
+  Bytes bytes = testing::ReadBytes(Suite() / "g" / "rgb24.bmp");  // 127 x 64, 384-byte rows
+  const std::size_t offset = 54;
+  bytes.resize(offset + 384 * 20 + 100);
+  const quindle_bmp_input input = MemoryInput(bytes);
+  MemoryOutput memory;
+  const Result result = NewResult();
+  ASSERT_EQ(quindle_bmp_brighten(&input, &memory.output, 100, 100, 100, result.get()),
+            QUINDLE_BMP_OK);
+  ASSERT_EQ(quindle_bmp_result_warning_count(result.get()), 1u);
+  EXPECT_STREQ(quindle_bmp_result_warning(result.get(), 0),
+               "cut short: 20 of 64 rows present; the missing rows are written white");
+  EXPECT_EQ(quindle_bmp_result_warning(result.get(), 1), nullptr);
+  EXPECT_EQ(memory.Take().size(), offset + 384 * 64);
+  EXPECT_EQ(quindle_bmp_scale(&input, &memory.output, QUINDLE_BMP_SCALE_FIT, 10, result.get()),
+            QUINDLE_BMP_OK);
+  EXPECT_EQ(quindle_bmp_result_warning_count(result.get()), 1u);
+  memory.Take();
+
+  // A whole file brings no warning, and a new call forgets the last one's.
+  const Bytes whole = testing::ReadBytes(Suite() / "g" / "rgb24.bmp");
+  const quindle_bmp_input wholeInput = MemoryInput(whole);
+  ASSERT_EQ(quindle_bmp_brighten(&wholeInput, &memory.output, 100, 100, 100, result.get()),
+            QUINDLE_BMP_OK);
+  EXPECT_EQ(quindle_bmp_result_warning_count(result.get()), 0u);
+}
+
+TEST(CInterface, ScaleGivesTheToolsSizes) {
+  const Bytes bytes = testing::ReadBytes(Suite() / "g" / "pal8.bmp");  // 127 x 64
+  const quindle_bmp_input input = MemoryInput(bytes);
+  const struct Case {
+    quindle_bmp_scale_mode mode;
+    std::int32_t size;
+    std::int32_t width;
+    std::int32_t height;
+  } cases[] = {{QUINDLE_BMP_SCALE_PERCENT, 50, 63, 32},
+               {QUINDLE_BMP_SCALE_WIDTH, 254, 254, 128},
+               {QUINDLE_BMP_SCALE_HEIGHT, 16, 31, 16},
+               {QUINDLE_BMP_SCALE_FIT, 10, 10, 5}};
+  const Result result = NewResult();
+  for (const Case& c : cases) {
+    MemoryOutput memory;
+    ASSERT_EQ(quindle_bmp_scale(&input, &memory.output, c.mode, c.size, result.get()),
+              QUINDLE_BMP_OK);
+    const Bytes scaled = memory.Take();
+    const quindle_bmp_input back = MemoryInput(scaled);
+    ASSERT_EQ(quindle_bmp_info(&back, result.get()), QUINDLE_BMP_OK);
+    const quindle_bmp_header_info* info = quindle_bmp_result_info(result.get());
+    EXPECT_EQ(info->width, c.width);
+    EXPECT_EQ(info->height, c.height);
+    EXPECT_EQ(info->depth, 24);
+  }
+  MemoryOutput memory;
+  EXPECT_EQ(quindle_bmp_scale(&input, &memory.output, QUINDLE_BMP_SCALE_PERCENT, 100000,
+                              result.get()),
+            QUINDLE_BMP_ERROR_TOO_LARGE);
+  EXPECT_STREQ(quindle_bmp_result_message(result.get()),
+               "the new size would exceed the limit of 268435456 pixels");
+}
+
+TEST(CInterface, InfoReportsTheHeaders) {
+  const Result result = NewResult();
+  const std::string masks = (Suite() / "g" / "rgb16-565.bmp").string();
+  quindle_bmp_input input = PathInput(masks);
+  ASSERT_EQ(quindle_bmp_info(&input, result.get()), QUINDLE_BMP_OK);
+  const quindle_bmp_header_info* info = quindle_bmp_result_info(result.get());
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->loads, 1);
+  EXPECT_STREQ(info->reason, "");
+  EXPECT_STREQ(info->kind, "40-byte");
+  EXPECT_EQ(info->width, 127);
+  EXPECT_EQ(info->height, 64);
+  EXPECT_EQ(info->depth, 16);
+  EXPECT_STREQ(info->compression_name, "bit fields");
+  EXPECT_EQ(info->has_masks, 1);
+  EXPECT_EQ(info->red_mask, 0xf800u);
+  EXPECT_EQ(info->green_mask, 0x07e0u);
+  EXPECT_EQ(info->blue_mask, 0x001fu);
+  EXPECT_EQ(std::string(info->json).rfind("{\"path\": ", 0), 0u);
+
+  const Bytes topDown = testing::ReadBytes(Suite() / "g" / "pal8topdown.bmp");
+  input = MemoryInput(topDown);
+  ASSERT_EQ(quindle_bmp_info(&input, result.get()), QUINDLE_BMP_OK);
+  info = quindle_bmp_result_info(result.get());
+  EXPECT_EQ(info->top_down, 1);
+  EXPECT_EQ(info->palette_size, 256u);
+  EXPECT_EQ(info->loads, 1);
+
+  // Only the headers and the colour area are read from a callback.
+  const Bytes big = testing::ReadBytes(Suite() / "b" / "reallybig.bmp");
+  ReadState reading{&big};
+  input = CallbackInput(reading);
+  ASSERT_EQ(quindle_bmp_info(&input, result.get()), QUINDLE_BMP_OK);
+  EXPECT_LE(reading.position, 14u + 124u + 16u + 1024u);
+  EXPECT_LT(reading.position, big.size());
+
+  // Another call forgets the report.
+  MemoryOutput memory;
+  input = MemoryInput(topDown);
+  quindle_bmp_brighten(&input, &memory.output, 100, 100, 100, result.get());
+  EXPECT_EQ(quindle_bmp_result_info(result.get()), nullptr);
+}
+
+TEST(CInterface, BadArgumentsAreRefusedNotFollowed) {
+  const Result result = NewResult();
+  const Bytes bytes = testing::ReadBytes(Suite() / "g" / "rgb24.bmp");
+  const quindle_bmp_input good = MemoryInput(bytes);
+  MemoryOutput memory;
+  quindle_bmp_input nullPath{};
+  quindle_bmp_input nullData = MemoryInput(bytes);
+  nullData.data = nullptr;
+  quindle_bmp_input badKind = good;
+  badKind.kind = static_cast<quindle_bmp_input_kind>(3);
+  quindle_bmp_output nullSize = memory.output;
+  nullSize.size = nullptr;
+  quindle_bmp_output nullWrite{};
+  nullWrite.kind = QUINDLE_BMP_OUTPUT_CALLBACK;
+  quindle_bmp_output badOutput = memory.output;
+  badOutput.kind = static_cast<quindle_bmp_output_kind>(3);
+
+  for (const quindle_bmp_input* input :
+       std::vector<const quindle_bmp_input*>{nullptr, &nullPath, &nullData, &badKind}) {
+    EXPECT_EQ(quindle_bmp_brighten(input, &memory.output, 1, 2, 3, result.get()),
+              QUINDLE_BMP_ERROR_ARGUMENT);
+    EXPECT_EQ(quindle_bmp_info(input, result.get()), QUINDLE_BMP_ERROR_ARGUMENT);
+  }
+  for (const quindle_bmp_output* output :
+       std::vector<const quindle_bmp_output*>{nullptr, &nullSize, &nullWrite, &badOutput}) {
+    EXPECT_EQ(quindle_bmp_brighten(&good, output, 1, 2, 3, result.get()),
+              QUINDLE_BMP_ERROR_ARGUMENT);
+  }
+  EXPECT_EQ(quindle_bmp_scale(&good, &memory.output, QUINDLE_BMP_SCALE_FIT, 0, result.get()),
+            QUINDLE_BMP_ERROR_ARGUMENT);
+  EXPECT_EQ(quindle_bmp_info(&good, nullptr), QUINDLE_BMP_ERROR_ARGUMENT);
+  EXPECT_EQ(memory.data, nullptr);
+  // No result object is needed for a job.
+  EXPECT_EQ(quindle_bmp_brighten(&good, &memory.output, 1, 2, 3, nullptr), QUINDLE_BMP_OK);
+  EXPECT_NE(memory.data, nullptr);
+}
+
+TEST(CInterface, VersionAndCodesAreDescribed) {
+  EXPECT_STREQ(quindle_bmp_version(), QUINDLE_PROJECT_VERSION);
+  EXPECT_STREQ(quindle_bmp_error_text(QUINDLE_BMP_ERROR_NOT_BMP), "not a BMP file");
+}
+
+}  // namespace
+}  // namespace quindle
