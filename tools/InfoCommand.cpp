@@ -11,13 +11,11 @@
 #include "Commands.h"
 #include "OptionValues.h"
 #include "jobs/HeaderDescription.h"
+#include "jobs/HeaderJson.h"
 #include "jobs/HeaderReport.h"
 #include "Messages.h"
 #include "jobs/RefusalReason.h"
 #include "StandardDescriptors.h"
-#include "jobs/TextEscaping.h"
-#include "image/IntegerPower.h"
-#include "utilities/Resolution.h"
 
 namespace quindle::tool {
 namespace {
@@ -27,17 +25,6 @@ struct Options {
   bool json = false;
 };
 
-std::int32_t DotsPerInch(std::int32_t pixelsPerMeter) {
-  BitmapImage probe;
-  probe.xPixelsPerMeter = pixelsPerMeter;
-  return HorizontalDpi(probe);
-}
-
-// Palette entries a loaded image has: 2^depth at the indexed depths.
-std::int64_t PaletteEntries(std::uint16_t depth) {
-  return depth == 1 || depth == 4 || depth == 8 ? IntegerPower(2, depth) : 0;
-}
-
 std::string Reason(const std::string& path, const HeaderReport& report) {
   return report.status == LoadStatus::Loaded && report.HeadersRead()
              ? std::string()
@@ -46,62 +33,6 @@ std::string Reason(const std::string& path, const HeaderReport& report) {
 
 bool Loads(const HeaderReport& report) {
   return report.status == LoadStatus::Loaded && report.HeadersRead();
-}
-
-std::string JsonDpi(std::int32_t pixelsPerMeter) {
-  return pixelsPerMeter == 0 ? "null" : std::to_string(DotsPerInch(pixelsPerMeter));
-}
-
-std::string JsonPathBytes(const std::string& path) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    out += (i > 0 ? ", " : "") + std::to_string(static_cast<unsigned char>(path[i]));
-  }
-  return out + "]";
-}
-
-std::string Json(const std::string& path, const HeaderReport& report) {
-  std::ostringstream out;
-  const FileHeader& f = report.file;
-  const InfoHeader& i = report.info;
-  out << "{\"path\": " << JsonString(path);
-  // A name that is not UTF-8 loses bytes in a JSON string; its bytes keep them.
-  if (!IsValidUtf8(path)) out << ", \"pathBytes\": " << JsonPathBytes(path);
-  out << ", \"loads\": " << (Loads(report) ? "true" : "false") << ", \"reason\": "
-      << (Loads(report) ? "null" : JsonString(Reason(path, report)));
-  if (!report.HeadersRead()) return out.str() + "}";
-  out << ", \"fileHeader\": {\"bfType\": " << f.bfType << ", \"bfSize\": " << f.bfSize
-      << ", \"bfReserved1\": " << f.bfReserved1 << ", \"bfReserved2\": " << f.bfReserved2
-      << ", \"bfOffBits\": " << f.bfOffBits << "}";
-  out << ", \"headerKind\": " << JsonString(HeaderKind(i.biSize));
-  if (const std::optional<CoreHeader> core = CoreHeaderOf(report)) {
-    out << ", \"coreHeader\": {\"bcSize\": " << i.biSize << ", \"bcWidth\": " << core->bcWidth
-        << ", \"bcHeight\": " << core->bcHeight << ", \"bcPlanes\": " << core->bcPlanes
-        << ", \"bcBitCount\": " << core->bcBitCount << "}, \"depth\": " << core->bcBitCount
-        << ", \"width\": " << core->bcWidth << ", \"height\": " << core->bcHeight << "}";
-    return out.str();
-  }
-  out << ", \"infoHeader\": {\"biSize\": " << i.biSize << ", \"biWidth\": " << i.biWidth
-      << ", \"biHeight\": " << i.biHeight << ", \"biPlanes\": " << i.biPlanes
-      << ", \"biBitCount\": " << i.biBitCount << ", \"biCompression\": " << i.biCompression
-      << ", \"biSizeImage\": " << i.biSizeImage << ", \"biXPelsPerMeter\": " << i.biXPelsPerMeter
-      << ", \"biYPelsPerMeter\": " << i.biYPelsPerMeter << ", \"biClrUsed\": " << i.biClrUsed
-      << ", \"biClrImportant\": " << i.biClrImportant << "}"
-      << ", \"compression\": " << JsonString(CompressionName(i)) << ", \"channelMasks\": ";
-  if (const std::optional<ChannelMasks> masks = ChannelMasksOf(report)) {
-    out << "{\"red\": " << masks->red << ", \"green\": " << masks->green
-        << ", \"blue\": " << masks->blue << ", \"alpha\": "
-        << (masks->alpha ? std::to_string(*masks->alpha) : "null") << "}";
-  } else {
-    out << "null";
-  }
-  out << ", \"depth\": " << i.biBitCount << ", \"width\": " << i.biWidth
-      << ", \"height\": " << i.biHeight << ", \"resolution\": {\"xPixelsPerMeter\": "
-      << i.biXPelsPerMeter << ", \"yPixelsPerMeter\": " << i.biYPelsPerMeter
-      << ", \"xDpi\": " << JsonDpi(i.biXPelsPerMeter) << ", \"yDpi\": "
-      << JsonDpi(i.biYPelsPerMeter) << "}, \"paletteSize\": " << PaletteEntries(i.biBitCount)
-      << "}";
-  return out.str();
 }
 
 std::string ResolutionText(std::int32_t x, std::int32_t y) {
@@ -190,7 +121,7 @@ int Run(const CLI::App& command, const Options& options) {
     const HeaderReport report = Inspect(path);
     allLoad &= Loads(report);
     if (options.json) {
-      output += (n > 0 ? ",\n " : "") + Json(path, report);
+      output += (n > 0 ? ",\n " : "") + HeaderJson(path, report);
     } else {
       output += Text(path, report);
     }
