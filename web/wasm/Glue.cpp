@@ -1,0 +1,198 @@
+// The WebAssembly module's entry points: whole files in memory in, a result
+// with bytes or a refusal in the tool's words out. JavaScript copies a file
+// into memory from malloc, calls one job, reads the result through the
+// accessors and frees it.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bmp/BmpReader.h"
+#include "bmp/BmpWriter.h"
+#include "export/BrightenFile.h"
+#include "files/ByteSink.h"
+#include "files/ByteSource.h"
+#include "jobs/HeaderJson.h"
+#include "jobs/HeaderReport.h"
+#include "jobs/RefusalReason.h"
+#include "utilities/ScaleImage.h"
+
+namespace {
+
+using quindle::LoadStatus;
+
+// How a job ended, as JavaScript sees it.
+enum Status : std::int32_t {
+  kDone = 0,
+  kRefused = 1,    // the input is not a file the reader accepts
+  kCannotDo = 2,   // the input is accepted but the job cannot finish
+};
+
+struct WebResult {
+  Status status = kDone;
+  std::vector<std::uint8_t> bytes;
+  std::string message;   // why not, when the status is not kDone
+  std::string warnings;  // one per line
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+std::span<const std::uint8_t> Input(const std::uint8_t* data, std::size_t size) {
+  return {data, data == nullptr ? 0 : size};
+}
+
+quindle::HeaderReport Inspect(std::span<const std::uint8_t> input) {
+  const std::size_t first = std::min(input.size(), quindle::kInspectedBytes);
+  return quindle::InspectBytes({input.begin(), input.begin() + static_cast<std::ptrdiff_t>(first)});
+}
+
+WebResult* Refusal(std::span<const std::uint8_t> input, LoadStatus status, const char* name) {
+  auto result = std::make_unique<WebResult>();
+  result->status = kRefused;
+  result->message = quindle::LoadFailureReason(Inspect(input), status, name);
+  return result.release();
+}
+
+WebResult* CannotDo(std::string message) {
+  auto result = std::make_unique<WebResult>();
+  result->status = kCannotDo;
+  result->message = std::move(message);
+  return result.release();
+}
+
+// A file cut short still loads, its missing rows white; say so.
+std::string CutShortWarning(std::span<const std::uint8_t> input) {
+  const quindle::HeaderReport report = Inspect(input);
+  const quindle::InfoHeader& info = report.info;
+  const std::uint64_t stride =
+      (static_cast<std::uint64_t>(info.biWidth) * info.biBitCount + 31) / 32 * 4;
+  const std::uint64_t needed = report.file.bfOffBits + stride * static_cast<std::uint64_t>(info.biHeight);
+  if (input.size() >= needed) return {};
+  return "the file ends before its last pixel row (" + std::to_string(input.size()) + " of " +
+         std::to_string(needed) + " bytes); the missing pixels are white";
+}
+
+}  // namespace
+
+extern "C" {
+
+// Brightness as `quindle-bmp brightness` applies it; the bytes are the file it
+// writes. `name` is the file's name, used in messages.
+[[gnu::used]] WebResult* QuindleWebBrighten(const std::uint8_t* data, std::size_t size,
+                                            const char* name, std::int32_t red,
+                                            std::int32_t green, std::int32_t blue) {
+  const std::span<const std::uint8_t> input = Input(data, size);
+  quindle::MemorySource source(input);
+  quindle::MemorySink sink;
+  quindle::BrightnessOutcome outcome;
+  try {
+    outcome = quindle::BrightenStream(source, sink, red, green, blue);
+  } catch (const std::bad_alloc&) {
+    outcome.load = LoadStatus::OutOfMemory;
+  }
+  if (outcome.load != LoadStatus::Loaded) return Refusal(input, outcome.load, name);
+  auto result = std::make_unique<WebResult>();
+  result->warnings = CutShortWarning(input);
+  result->bytes = sink.Bytes();
+  return result.release();
+}
+
+// The header report as `quindle-bmp info --json` prints it for one file.
+[[gnu::used]] WebResult* QuindleWebInfo(const std::uint8_t* data, std::size_t size,
+                                        const char* name) {
+  const std::string json = quindle::HeaderJson(name, Inspect(Input(data, size)));
+  auto result = std::make_unique<WebResult>();
+  result->bytes.assign(json.begin(), json.end());
+  return result.release();
+}
+
+// Rescaling as `quindle-bmp scale` does it: mode 'P' (percent), 'W' (width),
+// 'H' (height) or 'F' (fit into a square), with its size.
+[[gnu::used]] WebResult* QuindleWebScale(const std::uint8_t* data, std::size_t size,
+                                         const char* name, std::int32_t mode,
+                                         std::int32_t newSize) {
+  const std::span<const std::uint8_t> input = Input(data, size);
+  quindle::BitmapImage image;
+  quindle::MemorySource source(input);
+  LoadStatus status = LoadStatus::OutOfMemory;
+  try {
+    status = quindle::LoadFromSource(image, source);
+  } catch (const std::bad_alloc&) {
+  }
+  if (status != LoadStatus::Loaded) return Refusal(input, status, name);
+  auto result = std::make_unique<WebResult>();
+  try {
+    if (newSize < 1 || !quindle::ScaleImage(image, static_cast<char>(mode), newSize)) {
+      return CannotDo("the new size would exceed the limit of 268435456 pixels");
+    }
+    quindle::MemorySink sink;
+    quindle::SaveToSink(image, sink);
+    result->bytes = sink.Bytes();
+  } catch (const std::bad_alloc&) {
+    return CannotDo("not enough memory for the new size");
+  }
+  result->warnings = CutShortWarning(input);
+  result->width = image.Width();
+  result->height = image.Height();
+  return result.release();
+}
+
+// The pixels as the reader loads them, for display: rows top to bottom, four
+// bytes red, green, blue, 255 per pixel.
+[[gnu::used]] WebResult* QuindleWebDecode(const std::uint8_t* data, std::size_t size,
+                                          const char* name) {
+  const std::span<const std::uint8_t> input = Input(data, size);
+  quindle::BitmapImage image;
+  quindle::MemorySource source(input);
+  LoadStatus status = LoadStatus::OutOfMemory;
+  auto result = std::make_unique<WebResult>();
+  try {
+    status = quindle::LoadFromSource(image, source);
+    if (status == LoadStatus::Loaded) {
+      const auto width = static_cast<std::size_t>(image.Width());
+      const auto height = static_cast<std::size_t>(image.Height());
+      result->bytes.resize(width * height * 4);
+      for (std::size_t x = 0; x < width; ++x) {
+        // The grid is column-major; each column lands one pixel apart in every row.
+        const std::span<const quindle::ColorQuad> column = image.Column(static_cast<std::int32_t>(x));
+        std::uint8_t* out = result->bytes.data() + 4 * x;
+        for (const quindle::ColorQuad pixel : column) {
+          out[0] = pixel.red;
+          out[1] = pixel.green;
+          out[2] = pixel.blue;
+          out[3] = 255;
+          out += 4 * width;
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    status = LoadStatus::OutOfMemory;
+  }
+  if (status != LoadStatus::Loaded) return Refusal(input, status, name);
+  result->warnings = CutShortWarning(input);
+  result->width = image.Width();
+  result->height = image.Height();
+  return result.release();
+}
+
+[[gnu::used]] std::int32_t QuindleWebStatus(const WebResult* result) { return result->status; }
+[[gnu::used]] const std::uint8_t* QuindleWebBytes(const WebResult* result) {
+  return result->bytes.data();
+}
+[[gnu::used]] std::size_t QuindleWebSize(const WebResult* result) { return result->bytes.size(); }
+[[gnu::used]] const char* QuindleWebMessage(const WebResult* result) {
+  return result->message.c_str();
+}
+[[gnu::used]] const char* QuindleWebWarnings(const WebResult* result) {
+  return result->warnings.c_str();
+}
+[[gnu::used]] std::int32_t QuindleWebWidth(const WebResult* result) { return result->width; }
+[[gnu::used]] std::int32_t QuindleWebHeight(const WebResult* result) { return result->height; }
+[[gnu::used]] void QuindleWebFree(WebResult* result) { std::unique_ptr<WebResult> owned(result); }
+
+}  // extern "C"
