@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer, and
 # each fuzz target for a minute. After the release build it proves the
 # install, the CMake package, pkg-config and the Debian package, and tests the
-# Windows DLL under Wine. Any compiler warning fails the build.
+# Windows DLL under Wine, and the WebAssembly engine, the page and the npm
+# package against the native tool. Any compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,7 @@ for preset in release clang-release debug-asan; do
   if [ "${preset}" = release ]; then
     scripts/check-install.sh
     scripts/test-windows.sh
+    scripts/test-web.sh
   fi
 done
 

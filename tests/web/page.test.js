@@ -99,6 +99,9 @@ test('a 6000 x 4000 file is handled without a main-thread task over 200 ms', asy
   // A gradient with noise: random bytes for all 72 MB would take long to make.
   for (let i = 54; i < image.length; i += 1) image[i] = (i * 7 + (i >> 12)) & 255 ^ (i % 97 === 0 ? next(256) : 0);
   writeFileSync(file, image);
+  // The observer does see a long task: a busy main thread of 250 ms.
+  await page.evaluate(() => setTimeout(() => { const end = performance.now() + 250; while (performance.now() < end); }, 0));
+  await page.waitForFunction(() => window.longestTask >= 200);
   await page.evaluate(() => { window.longestTask = 0; });
   await upload(page, file);
   for (let i = 0; i < 5; i += 1) await page.keyboard.press('ArrowLeft');
