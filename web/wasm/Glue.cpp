@@ -10,6 +10,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp/BmpReader.h"
@@ -40,6 +41,23 @@ struct WebResult {
   std::string warnings;  // one per line
   std::int32_t width = 0;
   std::int32_t height = 0;
+};
+
+// Collects the written file in a vector sized for it up front: the output of
+// a job is about as long as its input, and growing a vector of tens of
+// megabytes step by step would copy it again and again.
+class VectorSink final : public quindle::ByteSink {
+ public:
+  explicit VectorSink(std::size_t expected) { bytes_.reserve(expected); }
+  bool Write(const void* data, std::size_t size) override {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), bytes, bytes + size);
+    return true;
+  }
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 std::span<const std::uint8_t> Input(const std::uint8_t* data, std::size_t size) {
@@ -88,8 +106,8 @@ extern "C" {
                                             std::int32_t green, std::int32_t blue) {
   const std::span<const std::uint8_t> input = Input(data, size);
   quindle::MemorySource source(input);
-  quindle::MemorySink sink;
   quindle::BrightnessOutcome outcome;
+  VectorSink sink(input.size());
   try {
     outcome = quindle::BrightenStream(source, sink, red, green, blue);
   } catch (const std::bad_alloc&) {
@@ -98,7 +116,7 @@ extern "C" {
   if (outcome.load != LoadStatus::Loaded) return Refusal(input, outcome.load, name);
   auto result = std::make_unique<WebResult>();
   result->warnings = CutShortWarning(input);
-  result->bytes = sink.Bytes();
+  result->bytes = sink.Take();
   return result.release();
 }
 
@@ -130,9 +148,10 @@ extern "C" {
     if (newSize < 1 || !quindle::ScaleImage(image, static_cast<char>(mode), newSize)) {
       return CannotDo("the new size would exceed the limit of 268435456 pixels");
     }
-    quindle::MemorySink sink;
+    VectorSink sink(54 + (static_cast<std::size_t>(image.Width()) * 3 + 3) / 4 * 4 *
+                           static_cast<std::size_t>(image.Height()));
     quindle::SaveToSink(image, sink);
-    result->bytes = sink.Bytes();
+    result->bytes = sink.Take();
   } catch (const std::bad_alloc&) {
     return CannotDo("not enough memory for the new size");
   }
