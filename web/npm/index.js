@@ -73,6 +73,8 @@ function hostImports(module, memoryOf) {
 }
 
 const decoder = new TextDecoder();
+// The module's memory has 32-bit addresses; a file must leave room for the result.
+const maximumInput = 2 ** 31;
 
 // One instance of the engine. Its methods are synchronous; a trap (memory
 // exhausted beyond what the module can ask for) replaces the instance, so
@@ -109,8 +111,12 @@ export class Engine {
     const e = this.#exports;
     const bytes = toBytes(input);
     const nameBytes = new TextEncoder().encode(`${name}\0`);
-    const inputPointer = e.malloc(Math.max(bytes.length, 1));
-    const namePointer = e.malloc(nameBytes.length);
+    if (bytes.length > maximumInput) {
+      throw new QuindleError('cannot-do', `the file is larger than the engine's ${maximumInput} bytes of memory`);
+    }
+    // Addresses and sizes are unsigned 32-bit: past 2 GiB they would read as negative.
+    const inputPointer = e.malloc(Math.max(bytes.length, 1)) >>> 0;
+    const namePointer = e.malloc(nameBytes.length) >>> 0;
     let result = 0;
     try {
       if (inputPointer === 0 || namePointer === 0) {
@@ -118,25 +124,25 @@ export class Engine {
       }
       new Uint8Array(e.memory.buffer, inputPointer, bytes.length).set(bytes);
       new Uint8Array(e.memory.buffer, namePointer, nameBytes.length).set(nameBytes);
-      result = job(inputPointer, bytes.length, namePointer, ...numbers);
+      try {
+        result = job(inputPointer, bytes.length, namePointer, ...numbers) >>> 0;
+      } catch (error) {
+        // A trap or an exception nothing caught leaves the instance unusable.
+        this.#instantiate();
+        throw new QuindleError('cannot-do', `the engine failed: ${error.message ?? error}`);
+      }
       const status = statusNames[e.QuindleWebStatus(result)];
-      if (status !== 'done') throw new QuindleError(status, this.#text(e.QuindleWebMessage(result)));
-      const size = e.QuindleWebSize(result);
-      const out = new Uint8Array(size);
-      out.set(new Uint8Array(e.memory.buffer, e.QuindleWebBytes(result), size));
-      const warnings = this.#text(e.QuindleWebWarnings(result));
+      if (status !== 'done') throw new QuindleError(status, this.#text(e.QuindleWebMessage(result) >>> 0));
+      const start = e.QuindleWebBytes(result) >>> 0;
+      // One copy out of the module's memory, not a zeroed array filled after.
+      const out = new Uint8Array(e.memory.buffer.slice(start, start + (e.QuindleWebSize(result) >>> 0)));
+      const warnings = this.#text(e.QuindleWebWarnings(result) >>> 0);
       return {
         bytes: out,
         warnings: warnings === '' ? [] : warnings.split('\n'),
         width: e.QuindleWebWidth(result),
         height: e.QuindleWebHeight(result),
       };
-    } catch (error) {
-      if (error instanceof WebAssembly.RuntimeError) {
-        this.#instantiate();
-        throw new QuindleError('cannot-do', `the engine failed: ${error.message}`);
-      }
-      throw error;
     } finally {
       if (result !== 0) e.QuindleWebFree(result);
       // After a trap the old instance's memory is gone with it.
