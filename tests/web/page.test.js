@@ -77,6 +77,24 @@ test('files of several forms: sliders by keyboard and by value give the tool\'s 
   }
 });
 
+test('a file dropped on the page opens like an uploaded one', async () => {
+  const { page } = session;
+  const file = path.join(suite, 'g/pal4.bmp');
+  const bytes = [...readFileSync(file)];
+  await page.click('#reset');
+  await page.fill('#green-percent', '-40');
+  const dataTransfer = await page.evaluateHandle((content) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(content)], 'dropped.bmp', { type: 'image/bmp' }));
+    return transfer;
+  }, bytes);
+  await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer });
+  await page.waitForFunction(() => document.getElementById('file-name').textContent === 'dropped.bmp');
+  const { name, bytes: got } = await downloaded(page);
+  assert.equal(name, 'dropped-bright.bmp');
+  assert.ok(got.equals(nativeBrightness(file, [100, -40, 100])));
+});
+
 test('a PNG is refused in #message with the tool\'s words', async () => {
   const { page } = session;
   const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex');
