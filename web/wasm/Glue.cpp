@@ -176,16 +176,21 @@ extern "C" {
       const auto width = static_cast<std::size_t>(image.Width());
       const auto height = static_cast<std::size_t>(image.Height());
       result->bytes.resize(width * height * 4);
-      for (std::size_t x = 0; x < width; ++x) {
-        // The grid is column-major; each column lands one pixel apart in every row.
-        const std::span<const quindle::ColorQuad> column = image.Column(static_cast<std::int32_t>(x));
-        std::uint8_t* out = result->bytes.data() + 4 * x;
-        for (const quindle::ColorQuad pixel : column) {
-          out[0] = pixel.red;
-          out[1] = pixel.green;
-          out[2] = pixel.blue;
-          out[3] = 255;
-          out += 4 * width;
+      // The grid is column-major. Bands of columns are read side by side, so
+      // the rows are written in runs and each column read in order.
+      constexpr std::size_t kBand = 64;
+      const std::span<const quindle::ColorQuad> grid = image.Pixels();
+      for (std::size_t first = 0; first < width; first += kBand) {
+        const std::size_t last = std::min(width, first + kBand);
+        for (std::size_t y = 0; y < height; ++y) {
+          std::uint8_t* out = result->bytes.data() + 4 * (y * width + first);
+          for (std::size_t x = first; x < last; ++x, out += 4) {
+            const quindle::ColorQuad pixel = grid[x * height + y];
+            out[0] = pixel.red;
+            out[1] = pixel.green;
+            out[2] = pixel.blue;
+            out[3] = 255;
+          }
         }
       }
     }
