@@ -95,6 +95,27 @@ test('a file dropped on the page opens like an uploaded one', async () => {
   assert.ok(got.equals(nativeBrightness(file, [100, -40, 100])));
 });
 
+test('a file cut short: the tool\'s bytes, with a warning; an emptied number field waits', async () => {
+  const { page } = session;
+  const whole = makeBmp({ depth: 24, width: 33, height: 20, next: random(33) });
+  const file = path.join(scratch, 'cut.bmp');
+  writeFileSync(file, whole.subarray(0, whole.length - 500));
+  await upload(page, file);
+  await page.click('#reset');
+  await page.fill('#red-percent', '130');
+  const { bytes } = await downloaded(page);
+  assert.ok(bytes.equals(nativeBrightness(file, [130, 100, 100])));
+  assert.match(await page.textContent('#message'), /^cut\.bmp: the file ends before its last pixel row/);
+  // An empty field is no 0: nothing is asked until it holds a number again.
+  await page.fill('#red-percent', '');
+  assert.match(await page.textContent('#message'), /whole number/);
+  assert.notEqual(await page.getAttribute('#download', 'href'), null);
+  await page.fill('#red-percent', '0');
+  await page.waitForSelector('#download[href]');
+  const { bytes: zero } = await downloaded(page);
+  assert.ok(zero.equals(nativeBrightness(file, [0, 100, 100])));
+});
+
 test('a PNG is refused in #message with the tool\'s words', async () => {
   const { page } = session;
   const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex');

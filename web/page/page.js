@@ -27,15 +27,18 @@ function withdrawDownload() {
   link.setAttribute('aria-disabled', 'true');
 }
 
+// A field's whole number; null while it is empty (being typed, or holding
+// text that is no number) or not a 32-bit integer.
 function percent(channel) {
-  const value = Number($(`${channel}-percent`).value);
-  return Number.isInteger(value) && Math.abs(value) <= 2147483647 ? value : null;
+  const text = $(`${channel}-percent`).value.trim();
+  const value = Number(text);
+  return text !== '' && Number.isInteger(value) && Math.abs(value) <= 2147483647 ? value : null;
 }
 
 function requestBrightness() {
   const values = channels.map(percent);
   if (values.includes(null)) {
-    showMessage('each percentage must be a whole number');
+    showMessage('each percentage must be a whole number from -2147483648 to 2147483647');
     return;
   }
   latest += 1;
@@ -140,7 +143,6 @@ worker.addEventListener('message', ({ data }) => {
       break;
     case 'opened':
       $('channels').disabled = false;
-      if (data.warnings.length > 0) showMessage(`${data.name}: ${data.warnings.join('\n')}`, 'warning');
       requestBrightness();
       break;
     case 'refused':
@@ -150,12 +152,15 @@ worker.addEventListener('message', ({ data }) => {
     case 'result':
       if (data.id !== latest) break;
       $('busy').hidden = true;
-      if (data.warnings.length === 0 && $('message').className !== 'warning') showMessage('');
+      showMessage(data.warnings.map((warning) => `${fileName}: ${warning}`).join('\n'), 'warning');
       $('download').download = downloadName(fileName);
       $('download').href = data.url;
       $('download').setAttribute('aria-disabled', 'false');
       $('download').textContent = `Download ${downloadName(fileName)}`;
       $('download').dataset.milliseconds = data.milliseconds.toFixed(1);
+      break;
+    case 'broken':
+      showMessage(`this browser cannot run the engine: ${data.message}`);
       break;
     case 'failed':
       if (data.id !== latest) break;

@@ -5,6 +5,7 @@
 import { createEngine, QuindleError } from './engine/index.js';
 
 const enginePromise = createEngine();
+enginePromise.catch((error) => postMessage({ type: 'broken', message: error.message }));
 const canvases = {};
 let file = null; // { name, bytes }
 let pending = null;
@@ -36,7 +37,7 @@ async function open({ name, buffer }) {
     const decoded = engine.decode(bytes, { name });
     draw(canvases.before, decoded);
     file = { name, bytes };
-    postMessage({ type: 'opened', name, width: decoded.width, height: decoded.height, warnings: decoded.warnings });
+    postMessage({ type: 'opened', name, width: decoded.width, height: decoded.height });
   } catch (error) {
     clear(canvases.before);
     clear(canvases.after);
