@@ -28,10 +28,10 @@ export class QuindleError extends Error {
 
 const isNode = typeof process === 'object' && typeof process.versions?.node === 'string';
 
-async function engineBytes(file) {
-  const url = new URL(file, import.meta.url);
+async function engineBytes(url) {
   if (isNode && url.protocol === 'file:') {
-    const { readFile } = await import('node:fs/promises');
+    // Bundlers for the browser leave this import alone.
+    const { readFile } = await import(/* webpackIgnore: true */ /* @vite-ignore */ 'node:fs/promises');
     return readFile(url);
   }
   const response = await fetch(url);
@@ -200,8 +200,11 @@ function checkedInteger(value, what) {
 
 // A new engine; `simd` picks the build (by default the SIMD128 one where it runs).
 export async function createEngine({ simd = simdSupported() } = {}) {
-  const file = simd ? 'quindle-bmp-simd.wasm' : 'quindle-bmp.wasm';
-  const module = await WebAssembly.compile(await engineBytes(file));
+  // Each address written out whole, so that bundlers find both files.
+  const url = simd
+    ? new URL('./quindle-bmp-simd.wasm', import.meta.url)
+    : new URL('./quindle-bmp.wasm', import.meta.url);
+  const module = await WebAssembly.compile(await engineBytes(url));
   return new Engine(module, simd);
 }
 
