@@ -127,8 +127,8 @@ void NearestSearch(benchmark::State& state, PaletteScan scan, bool batch) {
 }
 
 void RegisterNearestSearches() {
-  for (const PaletteScan scan : {PaletteScan::Portable, PaletteScan::Avx2, PaletteScan::Avx512,
-                                 PaletteScan::Avx512Vnni}) {
+  for (const PaletteScan scan : {PaletteScan::Portable, PaletteScan::Avx2, PaletteScan::Avx2Vnni,
+                                 PaletteScan::Avx512, PaletteScan::Avx512Vnni}) {
     if (!ProcessorRuns(scan)) continue;
     for (const bool batch : {true, false}) {
       const std::string name = std::string("BM_NearestSearch/") + Describe(scan) + (batch ? "/row" : "/single");
@@ -158,6 +158,7 @@ BENCHMARK(BM_NearestPlainScan)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrose
 
 int main(int argc, char** argv) {
   quindle::RegisterNearestSearches();
+  benchmark::AddCustomContext("palette_scan", quindle::Describe(quindle::FastestPaletteScan()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,9 @@
 # protections and its imports, and tests it under Wine: the host program loads
 # it, checks its exports and version record, and brightens sample files of
 # every depth; the outputs must equal the Linux build's byte for byte. Needs
-# the release build (build/release) for the Linux outputs.
+# the release build (build/release) for the Linux outputs. The host also
+# checks paths as Windows users have them: names in any script, long and
+# relative paths, device names, targets held open by another program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,10 +54,20 @@ done
 # A fresh, headless prefix: no display, no prompts for Mono or Gecko.
 export WINEPREFIX="${work}/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY
+# Wine cannot make symbolic links; the host finds this one made for it.
+mkdir -p "${work}/windows/links"
+cp examples/testcard-8.bmp "${work}/windows/links/named.bmp"
+ln -s named.bmp "${work}/windows/links/link.bmp"
+
+# No console input: CON and CONIN$ must behave the same wherever this runs.
 timeout 300 /usr/lib/wine/wine64 build/windows/src/host.exe "Z:${work}/windows" "${inputs[@]}" \
-  | tr -d '\r' | tee "${work}/host.log"
+  < /dev/null | tr -d '\r' | tee "${work}/host.log"
 timeout 60 /usr/lib/wine/wineserver64 -w || true
 grep -q ' 0 failed$' "${work}/host.log"
+if [ ! -L "${work}/windows/links/link.bmp" ]; then
+  echo "windows: the symbolic link was replaced by a file" >&2
+  exit 1
+fi
 
 compared=0
 for expected in "${work}"/linux/*.bmp; do

@@ -11,6 +11,33 @@
 namespace quindle {
 namespace {
 
+// Whether an indexed file's palette starts after an info header longer than
+// 40 bytes rather than at offset 54. The header sizes writers use (V2, V3,
+// OS/2 2.x in full, V4, V5) are trusted as they are. Any other size above 40
+// (a shortened OS/2 2.x header, or a bogus value) is trusted only when the
+// palette it declares fits between that header's end and bfOffBits: a file
+// whose palette lies at 54 with the rows right after it, whatever its biSize
+// says, keeps its colours.
+bool PaletteFollowsLongerHeader(const FileHeader& file, const InfoHeader& info) {
+  if (info.biSize <= kInfoHeaderSize) return false;
+  switch (info.biSize) {
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
+      return true;
+    default:
+      break;
+  }
+  const std::int64_t fullCount = IntegerPower(2, info.biBitCount);
+  const std::int64_t declared = info.biClrUsed > 0 && info.biClrUsed <= fullCount
+                                    ? std::int64_t{info.biClrUsed}
+                                    : fullCount;
+  const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
+  return kFileHeaderSize + std::int64_t{info.biSize} + declared * kPaletteEntrySize <= offBits;
+}
+
 // Where the colour area ends, counted as a full palette.
 std::int64_t ReadPalette(ByteSource& source, const FileHeader& file, const InfoHeader& info,
                          std::vector<ColorQuad>& palette) {
@@ -19,12 +46,12 @@ std::int64_t ReadPalette(ByteSource& source, const FileHeader& file, const InfoH
   palette.assign(static_cast<std::size_t>(fullCount), kWhite);
   WriteStandardPalette(depth, palette);
 
+  const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
   std::int64_t paletteStart = kHeadersSize;
-  if (info.biSize > kInfoHeaderSize) {
+  if (PaletteFollowsLongerHeader(file, info)) {
     source.Skip(info.biSize - static_cast<std::uint64_t>(kInfoHeaderSize));
     paletteStart = kFileHeaderSize + std::int64_t{info.biSize};
   }
-  const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
   const std::int64_t count =
       std::clamp<std::int64_t>((offBits - paletteStart) / kPaletteEntrySize, 0, fullCount);
   for (std::int64_t j = 0; j < count; ++j) {

@@ -23,7 +23,8 @@ struct ColourArea {
 
 // Reads the colour area of accepted headers and skips the gap up to the
 // rows. bfOffBits says how many palette entries the file holds; a longer info
-// header (V4, V5, OS/2 2.x) of an indexed file ends before its palette.
+// header (V2 to V5, OS/2 2.x) of an indexed file ends before its palette, a
+// header size no writer uses only when the declared palette fits after it.
 ColourArea ReadColourArea(ByteSource& source, const FileHeader& file, const InfoHeader& info);
 
 }  // namespace quindle

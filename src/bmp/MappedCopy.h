@@ -75,19 +75,22 @@ class MappedCopy::RowMapper final : public RowVisitor {
     return written_;
   }
 
-  // A row the file does not hold is white, as in a fresh grid.
+  // A row the file does not hold is white, as in a fresh grid. Each of its
+  // pixels is mapped and encoded like any other, the palette searched for
+  // every one: nothing is carried from one pixel to the next.
   void Missing(std::int32_t topY) override {
     const ColorQuad white = kWhite;
     std::vector<std::uint8_t> buffer(plan_.BufferBytes(), 0);
-    std::int32_t encodedCount = -1;
+    const std::int64_t padding = plan_.stride - RowDataBytes(plan_.width, plan_.depth);
     for (std::int32_t y = topY; y >= 0; --y) {
       for (std::int32_t x = 0; x < plan_.width;) {
         const std::int32_t count = std::min(plan_.runPixels, plan_.width - x);
         const RowPiece piece{y, 1, x, count, buffer.data(), plan_.stride, x + count == plan_.width};
-        if (count != encodedCount) {
-          std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-          codec_.Encode(PixelStride<const ColorQuad>{&white, 0}, count, buffer.data(), map_);
-          encodedCount = count;
+        codec_.Encode(PixelStride<const ColorQuad>{&white, 0}, count, buffer.data(), map_);
+        if (piece.endsRow) {
+          // A short last run leaves bytes of the longer runs before it where
+          // the padding goes.
+          std::fill_n(buffer.data() + RowDataBytes(count, plan_.depth), padding, 0);
         }
         written_ = written_ && WritePiece(sink_, plan_, piece);
         if (!written_) return;

@@ -18,6 +18,7 @@
 #else
 #include <immintrin.h>
 #endif
+#include <cpuid.h>
 #else
 #define QUINDLE_PALETTE_VECTORS 0
 #endif
@@ -187,13 +188,23 @@ template <bool kVnni>
   for (; k < count; ++k) indices[k] = Nearest512<kVnni>(layout, pixels[k]);
 }
 
+template <bool kVnni>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Key256(__m256i bias, __m256i blueGreenA,
                                                                   __m256i blueGreenB, __m256i redA,
                                                                   __m256i redB) {
-  return _mm256_add_epi32(bias, _mm256_add_epi32(_mm256_madd_epi16(blueGreenA, blueGreenB),
-                                                 _mm256_madd_epi16(redA, redB)));
+  if constexpr (kVnni) {
+    // AVX-VNNI's vpdpwssd by name, for the reason Key512 gives; {vex} asks
+    // for the VEX form, which processors without AVX-512 run.
+    asm("%{vex%} vpdpwssd %2, %1, %0" : "+x"(bias) : "x"(blueGreenA), "x"(blueGreenB));
+    asm("%{vex%} vpdpwssd %2, %1, %0" : "+x"(bias) : "x"(redA), "x"(redB));
+    return bias;
+  } else {
+    return _mm256_add_epi32(bias, _mm256_add_epi32(_mm256_madd_epi16(blueGreenA, blueGreenB),
+                                                   _mm256_madd_epi16(redA, redB)));
+  }
 }
 
+template <bool kVnni>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::uint8_t Nearest256(const PaletteLayout& layout,
                                                                            ColorQuad color) {
   const __m256i blueGreen = _mm256_set1_epi32(BlueGreenOperand(color));
@@ -202,7 +213,7 @@ template <bool kVnni>
   // Eight entries per vector: a block is two vectors.
   for (std::size_t i = 0; i < layout.padded; i += kBlock / 2) {
     best = _mm256_min_epi32(
-        best, Key256(_mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bias + i)),
+        best, Key256<kVnni>(_mm256_load_si256(reinterpret_cast<const __m256i*>(layout.bias + i)),
                      _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.blueGreen + 2 * i)), blueGreen,
                      _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.red + 2 * i)), red));
   }
@@ -210,7 +221,7 @@ template <bool kVnni>
 }
 
 // kVectors x 8 pixels, one to a lane.
-template <std::size_t kVectors>
+template <bool kVnni, std::size_t kVectors>
 [[gnu::target("avx2"), gnu::always_inline]] inline void Lanes256(const PaletteLayout& layout,
                                                                  const ColorQuad* pixels, std::uint8_t* indices) {
   const __m256i blueGreenBytes = Shuffle256(kBlueGreenBytes);
@@ -229,7 +240,7 @@ template <std::size_t kVectors>
     const __m256i entryBlueGreen = _mm256_set1_epi32(EntryPair(layout.blueGreen, i));
     const __m256i entryRed = _mm256_set1_epi32(EntryPair(layout.red, i));
     for (std::size_t v = 0; v < kVectors; ++v) {
-      best[v] = _mm256_min_epi32(best[v], Key256(bias, blueGreen[v], entryBlueGreen, red[v], entryRed));
+      best[v] = _mm256_min_epi32(best[v], Key256<kVnni>(bias, blueGreen[v], entryBlueGreen, red[v], entryRed));
     }
   }
   // The low byte of each lane, gathered into the first four bytes of each
@@ -242,25 +253,37 @@ template <std::size_t kVectors>
   }
 }
 
+// Two vectors of pixels per pass: three or four were no faster (measured),
+// the multiply-adds and minimums already fill the ports that run them.
+template <bool kVnni>
 [[gnu::target("avx2")]] void Scan256(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count,
                                      std::uint8_t* indices) {
   std::size_t k = 0;
-  for (; k + 16 <= count; k += 16) Lanes256<2>(layout, pixels + k, indices + k);
-  for (; k + 8 <= count; k += 8) Lanes256<1>(layout, pixels + k, indices + k);
-  for (; k < count; ++k) indices[k] = Nearest256(layout, pixels[k]);
+  for (; k + 16 <= count; k += 16) Lanes256<kVnni, 2>(layout, pixels + k, indices + k);
+  for (; k + 8 <= count; k += 8) Lanes256<kVnni, 1>(layout, pixels + k, indices + k);
+  for (; k < count; ++k) indices[k] = Nearest256<kVnni>(layout, pixels[k]);
 }
 
 struct ProcessorFeatures {
   bool avx2 = false;
+  bool avx2Vnni = false;
   bool avx512 = false;  // F and BW
   bool avx512Vnni = false;
 };
+
+// AVX-VNNI: CPUID leaf 7, sub-leaf 1, EAX bit 4. The registers it uses are
+// the ones AVX2 needs the system to save, which avx2 already vouches for.
+bool ReportsAvxVnni() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid_count(7, 1, &eax, &ebx, &ecx, &edx) != 0 && (eax & (1u << 4)) != 0;
+}
 
 const ProcessorFeatures& Features() {
   static const ProcessorFeatures features = [] {
     __builtin_cpu_init();
     ProcessorFeatures found;
     found.avx2 = __builtin_cpu_supports("avx2") != 0;
+    found.avx2Vnni = found.avx2 && ReportsAvxVnni();
     found.avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
     found.avx512Vnni = found.avx512 && __builtin_cpu_supports("avx512vnni") != 0;
     return found;
@@ -364,6 +387,7 @@ bool ProcessorRuns(PaletteScan scan) {
   if (scan == PaletteScan::Portable) return true;
 #if QUINDLE_PALETTE_VECTORS
   if (scan == PaletteScan::Avx2) return Features().avx2;
+  if (scan == PaletteScan::Avx2Vnni) return Features().avx2Vnni;
   if (scan == PaletteScan::Avx512) return Features().avx512;
   if (scan == PaletteScan::Avx512Vnni) return Features().avx512Vnni;
 #endif
@@ -375,8 +399,8 @@ bool ProcessorRuns(PaletteScan scan) {
 
 PaletteScan FastestPaletteScan() {
   static const PaletteScan fastest = [] {
-    for (const PaletteScan scan : {PaletteScan::Avx512Vnni, PaletteScan::Avx512, PaletteScan::Avx2,
-                                   PaletteScan::Simd128}) {
+    for (const PaletteScan scan : {PaletteScan::Avx512Vnni, PaletteScan::Avx512, PaletteScan::Avx2Vnni,
+                                   PaletteScan::Avx2, PaletteScan::Simd128}) {
       if (ProcessorRuns(scan)) return scan;
     }
     return PaletteScan::Portable;
@@ -390,6 +414,8 @@ const char* Describe(PaletteScan scan) {
       return "portable";
     case PaletteScan::Avx2:
       return "avx2";
+    case PaletteScan::Avx2Vnni:
+      return "avx2vnni";
     case PaletteScan::Avx512:
       return "avx512";
     case PaletteScan::Avx512Vnni:
@@ -442,8 +468,10 @@ void PaletteSearch::NearestMany(const ColorQuad* pixels, std::size_t count, std:
       return Scan512<true>(layout, pixels, count, indices);
     case PaletteScan::Avx512:
       return Scan512<false>(layout, pixels, count, indices);
+    case PaletteScan::Avx2Vnni:
+      return Scan256<true>(layout, pixels, count, indices);
     case PaletteScan::Avx2:
-      return Scan256(layout, pixels, count, indices);
+      return Scan256<false>(layout, pixels, count, indices);
 #endif
 #if defined(__wasm_simd128__)
     case PaletteScan::Simd128:

@@ -22,6 +22,7 @@ std::uint8_t NearestPaletteIndex(const BitmapImage& image, ColorQuad color);
 enum class PaletteScan {
   Portable,
   Avx2,
+  Avx2Vnni,    // and AVX-VNNI's multiply-add into an accumulator, 256 bits
   Avx512,      // AVX-512F and AVX-512BW
   Avx512Vnni,  // and AVX-512 VNNI's multiply-add into an accumulator
   Simd128,     // WebAssembly's 128-bit vectors
@@ -31,6 +32,7 @@ enum class PaletteScan {
 bool ProcessorRuns(PaletteScan scan);
 // The fastest scan this processor runs; chosen once per process.
 PaletteScan FastestPaletteScan();
+// "portable", "avx2", "avx2vnni", "avx512" or "avx512vnni".
 const char* Describe(PaletteScan scan);
 
 // The same search over a copy of the palette laid out once for vector

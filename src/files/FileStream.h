@@ -12,8 +12,15 @@ struct FileCloser {
 // An open C stream that is closed when it goes out of scope.
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
+#if defined(_WIN32)
+// Opens the file a UTF-8 (WTF-8) path names by its UTF-16 name, never through
+// the ANSI code page. Reading takes only a file on disk: a device or a pipe
+// could block forever. Sets errno when it fails.
+FileStream OpenFile(const char* path, const char* mode);
+#else
 inline FileStream OpenFile(const char* path, const char* mode) {
   return FileStream(path == nullptr ? nullptr : std::fopen(path, mode));
 }
+#endif
 
 }  // namespace quindle

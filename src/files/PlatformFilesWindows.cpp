@@ -2,59 +2,213 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "files/FileStream.h"
 #include "files/PlatformFiles.h"
+#include "files/SystemPathWindows.h"
 #include "files/Temporaries.h"
+#include "files/Wtf8.h"
+
+// Every path reaches Windows as the UTF-16 name it came from, through the
+// wide functions only (SystemPathWindows.h).
 
 namespace quindle::platform {
+namespace {
+
+// An open Windows handle, closed when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (*this) ::CloseHandle(handle_);
+  }
+
+  HANDLE Get() const { return handle_; }
+  HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// A Windows error as an error code; never "no error" for a failed call.
+std::error_code SystemError(DWORD error = ::GetLastError()) {
+  return {static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE),
+          std::system_category()};
+}
+
+std::string Wtf8Of(const std::wstring& path) {
+  return Wtf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), path.size()));
+}
+
+// A C stream on an open handle, which it owns from then on.
+FileStream StreamOf(Handle& handle, int flags, const char* mode) {
+  errno = 0;
+  const int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle.Get()), flags);
+  if (descriptor < 0) return FileStream();
+  handle.Release();
+  FileStream stream(::_fdopen(descriptor, mode));
+  if (!stream) {
+    const int error = errno;
+    ::_close(descriptor);
+    errno = error;
+  }
+  return stream;
+}
+
+// How the bytes reach the target.
+enum class Delivery {
+  kDirect,   // a device or pipe, written into as it is
+  kCreate,   // a temporary, moved to a name that did not exist
+  kReplace,  // a temporary beside the target, put in its place by ReplaceFileW
+  kInPlace,  // a temporary beside the target, copied into it at the end
+};
+
+}  // namespace
 
 struct OutputState {
-  std::string target;
-  std::string temporary;  // while it exists
+  Delivery delivery = Delivery::kDirect;
+  std::wstring target;
+  std::wstring temporary;  // while it exists
   int slot = -1;
-  bool targetExists = false;
 };
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return {};
-  return path.substr(0, slash + 1);
-}
-
-// Whether the target may be replaced: not a folder, and not read-only when it
-// exists, as opening it for writing would require.
-std::error_code CheckReplaceable(OutputState& state) {
-  const DWORD attributes = ::GetFileAttributesA(state.target.c_str());
-  state.targetExists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!state.targetExists) return {};
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return std::make_error_code(std::errc::is_a_directory);
+// How an existing file on disk takes the output: refused when it is marked
+// read-only (whoever the process runs as), written in place when it has other
+// names that replacing it would split from it.
+std::error_code ChooseDelivery(HANDLE file, Delivery& delivery) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(file, &information)) return SystemError();
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return SystemError(ERROR_ACCESS_DENIED);
   }
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return std::make_error_code(std::errc::permission_denied);
-  }
+  delivery = information.nNumberOfLinks > 1 ? Delivery::kInPlace : Delivery::kReplace;
   return {};
 }
 
-FileStream CreateExclusive(const std::string& path) {
-  const int descriptor =
-      ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (descriptor < 0) return FileStream();
-  FileStream stream(::_fdopen(descriptor, "wb"));
-  if (!stream) {
-    const int error = errno;
-    ::_close(descriptor);
-    ::remove(path.c_str());
-    errno = error;
+// The path the system reports for an open file, links resolved; empty when
+// it reports none (a volume without a drive letter, some network drives).
+std::wstring FinalPathOf(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);  // the size it needs, terminator included
   }
-  return stream;
+}
+
+// Whether another process holds the target open without delete sharing, so
+// that it can be neither renamed nor replaced (but may still be written).
+bool HeldAgainstDelete(const std::wstring& path) {
+  const Handle probe(::CreateFileW(path.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+std::error_code CreateTemporary(OutputState& state, FileStream& stream) {
+  const std::wstring folder = state.target.substr(0, state.target.find_last_of(L'\\') + 1);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const std::string name = NewTemporaryName();
+    std::wstring temporary = folder;
+    for (const char c : name) temporary += static_cast<wchar_t>(c);  // ASCII
+    const int slot = RegisterTemporary(-1, Wtf8Of(temporary).c_str());
+    Handle created(::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (created) {
+      state.temporary = std::move(temporary);
+      state.slot = slot;
+      stream = StreamOf(created, _O_WRONLY | _O_BINARY, "wb");
+      return stream ? std::error_code() : LastError();
+    }
+    const DWORD error = ::GetLastError();
+    ReleaseTemporary(slot);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return SystemError(error);
+  }
+  return SystemError(ERROR_FILE_EXISTS);
+}
+
+// Stops tracking the temporary: its name is now the target's.
+void ForgetTemporary(OutputState& state) noexcept {
+  ReleaseTemporary(state.slot);
+  state.temporary.clear();
+  state.slot = -1;
+}
+
+bool SetLength(HANDLE file, LONGLONG length) {
+  LARGE_INTEGER position{};
+  position.QuadPart = length;
+  return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+// Copies the whole finished temporary over the target's bytes. The target is
+// first grown to the output's length, so that a full disk fails before any
+// byte changes; a failure after that leaves it partly rewritten.
+std::error_code CopyIntoTarget(const OutputState& state) {
+  const Handle from(::CreateFileW(state.temporary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!from) return SystemError();
+  const Handle to(::CreateFileW(state.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!to) return SystemError();
+  LARGE_INTEGER size{};
+  LARGE_INTEGER current{};
+  if (!::GetFileSizeEx(from.Get(), &size) || !::GetFileSizeEx(to.Get(), &current)) {
+    return SystemError();
+  }
+  if (size.QuadPart > current.QuadPart && !SetLength(to.Get(), size.QuadPart)) return SystemError();
+  if (!::SetFilePointerEx(to.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return SystemError();
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (LONGLONG copied = 0; copied < size.QuadPart;) {
+    DWORD got = 0;
+    if (!::ReadFile(from.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      return SystemError();
+    }
+    if (got == 0) return SystemError(ERROR_HANDLE_EOF);
+    DWORD written = 0;
+    if (!::WriteFile(to.Get(), buffer.data(), got, &written, nullptr)) return SystemError();
+    if (written != got) return SystemError(ERROR_WRITE_FAULT);
+    copied += got;
+  }
+  if (!SetLength(to.Get(), size.QuadPart)) return SystemError();
+  return {};
+}
+
+// Puts the finished temporary in the existing target's place. ReplaceFileW
+// keeps the replaced file's attributes and security; a target held without
+// delete sharing cannot be replaced, and takes the bytes in place instead, as
+// "wb" would have written them.
+std::error_code ReplaceTarget(OutputState& state) {
+  if (!HeldAgainstDelete(state.target)) {
+    if (::ReplaceFileW(state.target.c_str(), state.temporary.c_str(), nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      ForgetTemporary(state);
+      return {};
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+        error != ERROR_UNABLE_TO_REMOVE_REPLACED) {
+      return SystemError(error);
+    }
+  }
+  return CopyIntoTarget(state);
 }
 
 }  // namespace
@@ -65,53 +219,66 @@ PendingOutput::~PendingOutput() { Discard(); }
 std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) {
   state_ = std::make_unique<OutputState>();
   OutputState& state = *state_;
-  state.target = targetPath;
-  if (auto error = CheckReplaceable(state)) return error;
-  const std::string folder = FolderOf(state.target);
-  for (int attempt = 0; attempt < 64 && !stream; ++attempt) {
-    const std::string temporary = folder + NewTemporaryName();
-    const int slot = RegisterTemporary(-1, temporary.c_str());
-    errno = 0;
-    stream = CreateExclusive(temporary);
-    if (stream) {
-      state.temporary = temporary;
-      state.slot = slot;
-      return {};
+  SystemPath target;
+  if (auto error = ToSystemPath(targetPath, target)) return error;
+  state.target = std::move(target.path);
+  {
+    // Opened as "wb" opens it, but without truncating: a device takes the
+    // bytes as they come; a file on disk is only proved writable here.
+    Handle opened(::CreateFileW(state.target.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!opened) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND || target.reservedDevice) return SystemError(error);
+      state.delivery = Delivery::kCreate;
+    } else if (::GetFileType(opened.Get()) != FILE_TYPE_DISK) {
+      state.delivery = Delivery::kDirect;
+      stream = StreamOf(opened, _O_WRONLY | _O_BINARY, "wb");
+      return stream ? std::error_code() : LastError();
+    } else if (auto error = ChooseDelivery(opened.Get(), state.delivery)) {
+      return error;
+    } else if (std::wstring found = FinalPathOf(opened.Get()); !found.empty()) {
+      // Replacing a symbolic link would put the output in the link's place
+      // and leave the file it names as it was: the file found is replaced.
+      state.target = std::move(found);
     }
-    const int error = errno;
-    ReleaseTemporary(slot);
-    errno = error;
-    if (error != EEXIST) break;
   }
-  return LastError();
+  return CreateTemporary(state, stream);
 }
 
 std::error_code PendingOutput::Commit(FileStream stream) {
   OutputState& state = *state_;
   errno = 0;
   if (std::fclose(stream.release()) != 0) return LastError();
-  // ReplaceFile keeps the replaced file's attributes and security; a new
-  // target is simply moved into place.
-  const BOOL replaced =
-      state.targetExists
-          ? ::ReplaceFileA(state.target.c_str(), state.temporary.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-          : ::MoveFileExA(state.temporary.c_str(), state.target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!replaced) {
-    return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+  std::error_code error;
+  switch (state.delivery) {
+    case Delivery::kDirect:
+      break;
+    case Delivery::kCreate:
+      if (::MoveFileExW(state.temporary.c_str(), state.target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ForgetTemporary(state);
+      } else {
+        error = SystemError();
+      }
+      break;
+    case Delivery::kReplace:
+      error = ReplaceTarget(state);
+      break;
+    case Delivery::kInPlace:
+      error = CopyIntoTarget(state);
+      break;
   }
-  ReleaseTemporary(state.slot);
-  state_.reset();
+  if (error) return error;
+  Discard();
   return {};
 }
 
 void PendingOutput::Discard() noexcept {
   if (!state_) return;
-  if (!state_->temporary.empty()) {
-    ::remove(state_->temporary.c_str());
-    ReleaseTemporary(state_->slot);
-  }
+  if (!state_->temporary.empty()) ::DeleteFileW(state_->temporary.c_str());
+  ReleaseTemporary(state_->slot);
   state_.reset();
 }
 
@@ -119,6 +286,42 @@ std::error_code LastError() {
   return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
 }
 
-void RemoveTemporaryEntry(int, const char* name) noexcept { ::DeleteFileA(name); }
+void RemoveTemporaryEntry(int, const char* name) noexcept {
+  try {
+    SystemPath path;
+    if (!ToSystemPath(name, path)) ::DeleteFileW(path.path.c_str());
+  } catch (...) {
+    // Out of memory: the temporary stays, as one too long for the table does.
+  }
+}
 
 }  // namespace quindle::platform
+
+namespace quindle {
+
+FileStream OpenFile(const char* path, const char* mode) {
+  platform::SystemPath system;
+  if (path == nullptr || platform::ToSystemPath(path, system)) {
+    errno = EINVAL;
+    return FileStream();
+  }
+  const bool reading = mode[0] == 'r';
+  // Refused before it is opened: opening a serial port alone may signal the
+  // hardware at its other end.
+  if (reading && system.reservedDevice) {
+    errno = ENODEV;
+    return FileStream();
+  }
+  std::wstring wideMode;
+  for (const char* c = mode; *c != '\0'; ++c) wideMode += static_cast<wchar_t>(*c);
+  FileStream stream(::_wfopen(system.path.c_str(), wideMode.c_str()));
+  if (stream && reading &&
+      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream.get())))) !=
+          FILE_TYPE_DISK) {
+    stream.reset();
+    errno = ENODEV;
+  }
+  return stream;
+}
+
+}  // namespace quindle

@@ -338,6 +338,61 @@ TEST(Load, LongerInfoHeaders) {
   }
 }
 
+// An 8-bit 1 x 1 file whose biSize is `infoSize` but whose palette of
+// `entries` (entry i = i, i, 255 - i, alpha 7) starts at `paletteStart`, after
+// filler bytes 0xCC; the rows follow it at bfOffBits, pixel index 1.
+std::vector<std::uint8_t> PaletteAt(std::uint32_t infoSize, std::int64_t paletteStart, int entries,
+                                    std::uint32_t clrUsed = 0) {
+  BmpFields fields;
+  fields.biBitCount = 8;
+  fields.biSize = infoSize;
+  fields.biClrUsed = clrUsed;
+  fields.bfOffBits = static_cast<std::uint32_t>(paletteStart + 4 * entries);
+  ByteWriter writer;
+  writer.Headers(fields).Repeat(0xCC, static_cast<std::size_t>(paletteStart - 54));
+  for (int i = 0; i < entries; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    writer.Bytes({v, v, static_cast<std::uint8_t>(255 - v), 7});
+  }
+  return writer.U8(1).Repeat(0, 3).Take();
+}
+
+// A header size no writer uses moves the palette only when the palette it
+// declares fits between that header's end and bfOffBits; otherwise the
+// palette is read at 54, so a bogus biSize cannot shift or blank the colours.
+TEST(Load, PaletteAfterAnUnusualHeaderSizeOnlyWhenItFits) {
+  struct Case {
+    std::uint32_t infoSize;
+    std::int64_t paletteStart;
+    int entries;
+    std::uint32_t clrUsed;
+  };
+  const Case cases[] = {
+      {44, 54, 256, 0},           // would shift by one entry
+      {44, 54, 16, 16},           // a declared short palette
+      {0xFFFFFFFFu, 54, 256, 0},  // would leave every entry white
+      {0x80000000u, 54, 256, 0},
+      {65, 54, 256, 0},
+      {44, 58, 256, 0},           // a shortened OS/2 2.x header
+      {66, 80, 2, 2},             // the palette fits exactly after it
+      {200, 214, 16, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "biSize " << c.infoSize << ", palette at " << c.paletteStart);
+    BitmapImage image;
+    ASSERT_EQ(LoadBytes(image, PaletteAt(c.infoSize, c.paletteStart, c.entries, c.clrUsed)),
+              LoadStatus::Loaded);
+    EXPECT_EQ(image.PaletteEntry(0), MakeColor(255, 0, 0, 7));
+    EXPECT_EQ(image.PaletteEntry(c.entries - 1),
+              MakeColor(static_cast<std::uint8_t>(256 - c.entries), static_cast<std::uint8_t>(c.entries - 1),
+                        static_cast<std::uint8_t>(c.entries - 1), 7));
+    if (c.entries < 256) {
+      EXPECT_EQ(image.PaletteEntry(c.entries), kWhite);
+    }
+    EXPECT_EQ(image.ReadPixel(0, 0), MakeColor(254, 1, 1, 7));
+  }
+}
+
 TEST(Load, HostileOffsetsAndSizesAreHandledWithoutHugeBuffers) {
   BitmapImage image;
   for (const std::uint32_t offBits : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {

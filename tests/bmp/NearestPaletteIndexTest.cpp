@@ -9,8 +9,8 @@
 namespace quindle {
 namespace {
 
-constexpr PaletteScan kAllScans[] = {PaletteScan::Portable, PaletteScan::Avx2, PaletteScan::Avx512,
-                                     PaletteScan::Avx512Vnni};
+constexpr PaletteScan kAllScans[] = {PaletteScan::Portable, PaletteScan::Avx2, PaletteScan::Avx2Vnni,
+                                     PaletteScan::Avx512, PaletteScan::Avx512Vnni};
 
 // The scans this processor runs; each is proven on its own.
 std::vector<PaletteScan> RunnableScans() {

@@ -115,6 +115,19 @@ TEST(StreamingBrightness, EqualsReferenceForOddOffsetsAndShortPalettes) {
   }
 }
 
+// The palette's place follows biSize only for header sizes writers use or a
+// palette that fits after the header; the job must place it as Load does.
+TEST(StreamingBrightness, EqualsReferenceForEveryInfoHeaderSize) {
+  for (const std::uint16_t depth : std::initializer_list<std::uint16_t>{1, 4, 8}) {
+    for (const std::uint32_t infoSize : {41u, 44u, 52u, 66u, 108u, 124u, 0x80000000u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(::testing::Message() << depth << " bits, biSize " << infoSize);
+      Bytes file = testing::NoiseFile(depth, 9, 4);
+      for (int i = 0; i < 4; ++i) file[14 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(infoSize >> (8 * i));
+      ExpectStreamMatchesReference(file);
+    }
+  }
+}
+
 // Rows longer than the streaming budget go in runs; a cut inside such a row
 // must leave the whole row white, as Load leaves it.
 TEST(StreamingBrightness, EqualsReferenceForRowsLongerThanTheBudget) {
