@@ -50,13 +50,13 @@ function hostImports(module, memoryOf) {
         throw new WebAssembly.RuntimeError(`the engine stopped with status ${code}`);
       },
       clock_time_get(clock, precision, out) {
-        new DataView(memoryOf().buffer).setBigUint64(out, BigInt(Date.now()) * 1000000n, true);
+        new DataView(memoryOf().buffer).setBigUint64(out >>> 0, BigInt(Date.now()) * 1000000n, true);
         return 0;
       },
       environ_sizes_get(count, size) {
         const view = new DataView(memoryOf().buffer);
-        view.setUint32(count, 0, true);
-        view.setUint32(size, 0, true);
+        view.setUint32(count >>> 0, 0, true);
+        view.setUint32(size >>> 0, 0, true);
         return 0;
       },
       environ_get() {
