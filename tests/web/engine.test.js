@@ -87,6 +87,15 @@ test('a file cut short is brightened with a warning; a whole one without', () =>
   const { warnings } = engine.brighten(whole.subarray(0, whole.length - 7), { red: 120 });
   assert.equal(warnings.length, 1);
   assert.match(warnings[0], /ends before its last pixel row/);
+  // Of BMP Suite, the one file cut short, and no other.
+  const warned = suiteFiles.filter((file) => {
+    try {
+      return engine.brighten(readFileSync(file)).warnings.length > 0;
+    } catch {
+      return false;
+    }
+  });
+  assert.deepEqual(warned.map((file) => path.relative(suite, file)), ['b/shortfile.bmp']);
 });
 
 test('the header report is the one info --json prints', () => {
