@@ -111,9 +111,9 @@ test('a file cut short: the tool\'s bytes, with a warning; an emptied number fie
   assert.match(await page.textContent('#message'), /whole number/);
   assert.notEqual(await page.getAttribute('#download', 'href'), null);
   await page.fill('#red-percent', '0');
-  await page.waitForSelector('#download[href]');
-  const { bytes: zero } = await downloaded(page);
-  assert.ok(zero.equals(nativeBrightness(file, [0, 100, 100])));
+  await page.fill('#blue-percent', '-2147483648');
+  const { bytes: extremes } = await downloaded(page);
+  assert.ok(extremes.equals(nativeBrightness(file, [0, 100, -2147483648])));
 });
 
 test('a PNG is refused in #message with the tool\'s words', async () => {

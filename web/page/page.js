@@ -32,7 +32,7 @@ function withdrawDownload() {
 function percent(channel) {
   const text = $(`${channel}-percent`).value.trim();
   const value = Number(text);
-  return text !== '' && Number.isInteger(value) && Math.abs(value) <= 2147483647 ? value : null;
+  return text !== '' && Number.isInteger(value) && value >= -2147483648 && value <= 2147483647 ? value : null;
 }
 
 function requestBrightness() {
