@@ -78,6 +78,7 @@ async function open(file) {
   fileName = file.name;
   latest += 1;
   withdrawDownload();
+  $('download').textContent = 'Download the result';
   $('channels').disabled = true;
   $('file-name').textContent = file.name;
   showMessage('');
