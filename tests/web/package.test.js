@@ -13,7 +13,7 @@ test('the packed package installs and runs brighten, info and scale', () => {
   try {
     const packed = JSON.parse(execFileSync('npm', ['pack', '--json', '--pack-destination', scratch, npmBuild], { encoding: 'utf8' }));
     const files = packed[0].files.map((entry) => entry.path).sort();
-    assert.deepEqual(files, ['README.md', 'index.d.ts', 'index.js', 'package.json', 'quindle-bmp-simd.wasm', 'quindle-bmp.wasm']);
+    assert.deepEqual(files, ['LICENSE', 'README.md', 'index.d.ts', 'index.js', 'package.json', 'quindle-bmp-simd.wasm', 'quindle-bmp.wasm']);
     const project = path.join(scratch, 'project');
     execFileSync('mkdir', [project]);
     writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'user', private: true, type: 'module' }));
