@@ -69,9 +69,11 @@ quindle::HeaderReport Inspect(std::span<const std::uint8_t> input) {
   return quindle::InspectBytes({input.begin(), input.begin() + static_cast<std::ptrdiff_t>(first)});
 }
 
+// Why a load failed, in the tool's words; running out of memory is no fault
+// of the file.
 WebResult* Refusal(std::span<const std::uint8_t> input, LoadStatus status, const char* name) {
   auto result = std::make_unique<WebResult>();
-  result->status = kRefused;
+  result->status = status == LoadStatus::OutOfMemory ? kCannotDo : kRefused;
   result->message = quindle::LoadFailureReason(Inspect(input), status, name);
   return result.release();
 }
@@ -107,16 +109,16 @@ extern "C" {
   const std::span<const std::uint8_t> input = Input(data, size);
   quindle::MemorySource source(input);
   quindle::BrightnessOutcome outcome;
-  VectorSink sink(input.size());
+  auto result = std::make_unique<WebResult>();
   try {
+    VectorSink sink(input.size());
     outcome = quindle::BrightenStream(source, sink, red, green, blue);
+    result->bytes = sink.Take();
   } catch (const std::bad_alloc&) {
     outcome.load = LoadStatus::OutOfMemory;
   }
   if (outcome.load != LoadStatus::Loaded) return Refusal(input, outcome.load, name);
-  auto result = std::make_unique<WebResult>();
   result->warnings = CutShortWarning(input);
-  result->bytes = sink.Take();
   return result.release();
 }
 
@@ -134,6 +136,8 @@ extern "C" {
 [[gnu::used]] WebResult* QuindleWebScale(const std::uint8_t* data, std::size_t size,
                                          const char* name, std::int32_t mode,
                                          std::int32_t newSize) {
+  if (mode != 'P' && mode != 'W' && mode != 'H' && mode != 'F') return CannotDo("no such way to scale");
+  if (newSize < 1) return CannotDo("the new size must be at least 1");
   const std::span<const std::uint8_t> input = Input(data, size);
   quindle::BitmapImage image;
   quindle::MemorySource source(input);
@@ -145,7 +149,7 @@ extern "C" {
   if (status != LoadStatus::Loaded) return Refusal(input, status, name);
   auto result = std::make_unique<WebResult>();
   try {
-    if (newSize < 1 || !quindle::ScaleImage(image, static_cast<char>(mode), newSize)) {
+    if (!quindle::ScaleImage(image, static_cast<char>(mode), newSize)) {
       return CannotDo("the new size would exceed the limit of 268435456 pixels");
     }
     VectorSink sink(54 + (static_cast<std::size_t>(image.Width()) * 3 + 3) / 4 * 4 *
