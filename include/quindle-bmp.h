@@ -96,7 +96,7 @@ QUINDLE_BMP_EXPORT void quindle_bmp_free(void* data);
 /*
  * The details of one call: its code, a message in one line ("this is a PNG
  * file, not a BMP; ..."), the system's errno for READ and WRITE, warnings
- * ("cut short: 120 of 480 rows") and, after quindle_bmp_info, the header
+ * ("cut short: 120 of 480 rows present; ...") and, after quindle_bmp_info, the header
  * report. Texts and the report stay valid until the result is used again or
  * freed. One result serves one call at a time.
  */

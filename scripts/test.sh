@@ -4,7 +4,9 @@
 # UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer, and
 # each fuzz target for a minute. After the release build it proves the
 # install, the CMake package, pkg-config and the Debian package, the Python
-# wheel in a fresh venv, and tests the Windows DLL under Wine. Any compiler warning fails the build.
+# wheel in a fresh venv, the Windows DLL under Wine, and the WebAssembly
+# engine, the page and the npm package against the native tool. Any compiler
+# warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +23,7 @@ for preset in release clang-release debug-asan; do
     scripts/check-install.sh
     scripts/check-python.sh
     scripts/test-windows.sh
+    scripts/test-web.sh
   fi
 done
 

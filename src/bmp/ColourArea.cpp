@@ -60,7 +60,7 @@ std::int64_t ReadPalette(ByteSource& source, const FileHeader& file, const InfoH
       palette[static_cast<std::size_t>(j)] = ColorQuad{entry[0], entry[1], entry[2], entry[3]};
     }
   }
-  std::fill(palette.begin() + count, palette.end(), kWhite);
+  std::fill(palette.begin() + static_cast<std::ptrdiff_t>(count), palette.end(), kWhite);
   return paletteStart + fullCount * kPaletteEntrySize;
 }
 

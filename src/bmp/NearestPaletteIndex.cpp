@@ -23,6 +23,10 @@
 #define QUINDLE_PALETTE_VECTORS 0
 #endif
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace quindle {
 
 namespace {
@@ -289,6 +293,94 @@ const ProcessorFeatures& Features() {
 
 #endif
 
+#if defined(__wasm_simd128__)
+
+// The lanes form of the x86 scans in WebAssembly's 128-bit vectors: four
+// pixels to a vector, their keys made by the same 16-bit multiply-adds.
+// WebAssembly cannot ask at run time what it runs, so a build has SIMD128 or
+// not, and the loader picks the build.
+
+// Four B, G, R, A pixels to their operands' words, (4 blue, 4 green) and
+// (4 red, 0): the bytes widened by a swizzle, whose index 0x80 gives a zero
+// byte, then shifted by 2.
+v128_t BlueGreenWords128(v128_t quads) {
+  const v128_t bytes = wasm_i32x4_make(static_cast<std::int32_t>(0x80018000), static_cast<std::int32_t>(0x80058004),
+                                       static_cast<std::int32_t>(0x80098008), static_cast<std::int32_t>(0x800D800C));
+  return wasm_i16x8_shl(wasm_i8x16_swizzle(quads, bytes), 2);
+}
+
+v128_t RedWords128(v128_t quads) {
+  const v128_t bytes = wasm_i32x4_make(static_cast<std::int32_t>(0x80808002), static_cast<std::int32_t>(0x80808006),
+                                       static_cast<std::int32_t>(0x8080800A), static_cast<std::int32_t>(0x8080800E));
+  return wasm_i16x8_shl(wasm_i8x16_swizzle(quads, bytes), 2);
+}
+
+// Entry i's pair of 16-bit words as one 32-bit lane.
+v128_t EntrySplat128(const std::int16_t* words, std::size_t i) {
+  std::int32_t pair = 0;
+  std::memcpy(&pair, words + 2 * i, sizeof pair);
+  return wasm_i32x4_splat(pair);
+}
+
+v128_t Key128(v128_t bias, v128_t blueGreenA, v128_t blueGreenB, v128_t redA, v128_t redB) {
+  return wasm_i32x4_add(bias, wasm_i32x4_add(wasm_i32x4_dot_i16x8(blueGreenA, blueGreenB),
+                                             wasm_i32x4_dot_i16x8(redA, redB)));
+}
+
+// One colour against four entries at a time, then the least of the lanes.
+std::uint8_t Nearest128(const PaletteLayout& layout, ColorQuad color) {
+  std::int32_t quad = 0;
+  std::memcpy(&quad, &color, sizeof quad);
+  const v128_t quads = wasm_i32x4_splat(quad);
+  const v128_t blueGreen = BlueGreenWords128(quads);
+  const v128_t red = RedWords128(quads);
+  v128_t best = wasm_i32x4_splat(kNeverWins);
+  for (std::size_t i = 0; i < layout.padded; i += 4) {
+    best = wasm_i32x4_min(best, Key128(wasm_v128_load(layout.bias + i), wasm_v128_load(layout.blueGreen + 2 * i),
+                                       blueGreen, wasm_v128_load(layout.red + 2 * i), red));
+  }
+  best = wasm_i32x4_min(best, wasm_i32x4_shuffle(best, best, 2, 3, 0, 1));
+  best = wasm_i32x4_min(best, wasm_i32x4_shuffle(best, best, 1, 0, 3, 2));
+  return static_cast<std::uint8_t>(wasm_i32x4_extract_lane(best, 0));
+}
+
+// kVectors x 4 pixels, one to a lane.
+template <std::size_t kVectors>
+void Lanes128(const PaletteLayout& layout, const ColorQuad* pixels, std::uint8_t* indices) {
+  v128_t blueGreen[kVectors];
+  v128_t red[kVectors];
+  v128_t best[kVectors];
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const v128_t quads = wasm_v128_load(pixels + 4 * v);
+    blueGreen[v] = BlueGreenWords128(quads);
+    red[v] = RedWords128(quads);
+    best[v] = wasm_i32x4_splat(kNeverWins);
+  }
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const v128_t bias = wasm_i32x4_splat(layout.bias[i]);
+    const v128_t entryBlueGreen = EntrySplat128(layout.blueGreen, i);
+    const v128_t entryRed = EntrySplat128(layout.red, i);
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      best[v] = wasm_i32x4_min(best[v], Key128(bias, blueGreen[v], entryBlueGreen, red[v], entryRed));
+    }
+  }
+  // The low byte of each lane is its index.
+  for (std::size_t v = 0; v < kVectors; ++v) {
+    const v128_t lowBytes = wasm_i8x16_shuffle(best[v], best[v], 0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const std::int32_t four = wasm_i32x4_extract_lane(lowBytes, 0);
+    std::memcpy(indices + 4 * v, &four, sizeof four);
+  }
+}
+
+void Scan128(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count, std::uint8_t* indices) {
+  std::size_t k = 0;
+  for (; k + 16 <= count; k += 16) Lanes128<4>(layout, pixels + k, indices + k);
+  for (; k + 4 <= count; k += 4) Lanes128<1>(layout, pixels + k, indices + k);
+  for (; k < count; ++k) indices[k] = Nearest128(layout, pixels[k]);
+}
+
+#endif
+
 }  // namespace
 
 bool ProcessorRuns(PaletteScan scan) {
@@ -299,13 +391,16 @@ bool ProcessorRuns(PaletteScan scan) {
   if (scan == PaletteScan::Avx512) return Features().avx512;
   if (scan == PaletteScan::Avx512Vnni) return Features().avx512Vnni;
 #endif
+#if defined(__wasm_simd128__)
+  if (scan == PaletteScan::Simd128) return true;
+#endif
   return false;
 }
 
 PaletteScan FastestPaletteScan() {
   static const PaletteScan fastest = [] {
     for (const PaletteScan scan : {PaletteScan::Avx512Vnni, PaletteScan::Avx512, PaletteScan::Avx2Vnni,
-                                   PaletteScan::Avx2}) {
+                                   PaletteScan::Avx2, PaletteScan::Simd128}) {
       if (ProcessorRuns(scan)) return scan;
     }
     return PaletteScan::Portable;
@@ -325,6 +420,8 @@ const char* Describe(PaletteScan scan) {
       return "avx512";
     case PaletteScan::Avx512Vnni:
       return "avx512vnni";
+    case PaletteScan::Simd128:
+      return "simd128";
   }
   return "unknown";
 }
@@ -375,6 +472,10 @@ void PaletteSearch::NearestMany(const ColorQuad* pixels, std::size_t count, std:
       return Scan256<true>(layout, pixels, count, indices);
     case PaletteScan::Avx2:
       return Scan256<false>(layout, pixels, count, indices);
+#endif
+#if defined(__wasm_simd128__)
+    case PaletteScan::Simd128:
+      return Scan128(layout, pixels, count, indices);
 #endif
     default:
       return ScanPortable(layout, pixels, count, indices);

@@ -17,13 +17,15 @@ namespace quindle {
 std::uint8_t NearestPaletteIndex(const BitmapImage& image, ColorQuad color);
 
 // The instructions a PaletteSearch can scan with. Every way gives the same
-// results; the vector ones exist on x86-64 ELF builds only.
+// results; the x86 vector ones exist on x86-64 ELF builds only, Simd128 in
+// WebAssembly builds made with SIMD128.
 enum class PaletteScan {
   Portable,
   Avx2,
   Avx2Vnni,    // and AVX-VNNI's multiply-add into an accumulator, 256 bits
   Avx512,      // AVX-512F and AVX-512BW
   Avx512Vnni,  // and AVX-512 VNNI's multiply-add into an accumulator
+  Simd128,     // WebAssembly's 128-bit vectors
 };
 
 // Whether this build has the scan and this processor runs it.

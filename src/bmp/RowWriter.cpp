@@ -34,7 +34,7 @@ bool WriteRows(ByteSink& sink, const RowPlan& plan, RowProducer& producer) {
       if (plan.InRuns() && piece.endsRow) {
         // A short last run leaves bytes of the longer runs before it where the
         // padding goes.
-        std::fill_n(buffer.begin() + RowDataBytes(count, plan.depth), padding, 0);
+        std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(RowDataBytes(count, plan.depth)), padding, 0);
       }
       if (!WritePiece(sink, plan, piece)) return false;
       x += count;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "bmp/LittleEndian.h"
+#include "image/IntegerPower.h"
+#include "utilities/Resolution.h"
 
 namespace quindle {
 namespace {
@@ -107,6 +109,16 @@ std::optional<CoreHeader> CoreHeaderOf(const HeaderReport& report) {
   const std::uint8_t* header = report.firstBytes.data() + 18;
   return CoreHeader{LoadLittleEndian16(header), LoadLittleEndian16(header + 2),
                     LoadLittleEndian16(header + 4), LoadLittleEndian16(header + 6)};
+}
+
+std::int32_t DotsPerInch(std::int32_t pixelsPerMeter) {
+  BitmapImage probe;
+  probe.xPixelsPerMeter = pixelsPerMeter;
+  return HorizontalDpi(probe);
+}
+
+std::int64_t PaletteEntries(std::uint16_t depth) {
+  return depth == 1 || depth == 4 || depth == 8 ? IntegerPower(2, depth) : 0;
 }
 
 }  // namespace quindle

@@ -37,4 +37,10 @@ struct CoreHeader {
 };
 std::optional<CoreHeader> CoreHeaderOf(const HeaderReport& report);
 
+// A resolution field in whole dots per inch, as the reader rounds it.
+std::int32_t DotsPerInch(std::int32_t pixelsPerMeter);
+
+// Palette entries a loaded image has: 2^depth at the indexed depths, else 0.
+std::int64_t PaletteEntries(std::uint16_t depth);
+
 }  // namespace quindle

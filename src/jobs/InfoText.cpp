@@ -3,25 +3,12 @@
 #include <optional>
 #include <sstream>
 
-#include "image/IntegerPower.h"
 #include "jobs/HeaderDescription.h"
 #include "jobs/RefusalReason.h"
 #include "jobs/TextEscaping.h"
-#include "utilities/Resolution.h"
 
 namespace quindle {
-
-std::int64_t PaletteEntries(std::uint16_t depth) {
-  return depth == 1 || depth == 4 || depth == 8 ? IntegerPower(2, depth) : 0;
-}
-
 namespace {
-
-std::int32_t DotsPerInch(std::int32_t pixelsPerMeter) {
-  BitmapImage probe;
-  probe.xPixelsPerMeter = pixelsPerMeter;
-  return HorizontalDpi(probe);
-}
 
 // Read by the reading mode and kept in its own form by brightness.
 bool OwnForm(const HeaderReport& report) {

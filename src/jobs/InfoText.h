@@ -7,9 +7,6 @@
 
 namespace quindle {
 
-// Palette entries a loaded image has: 2^depth at the indexed depths.
-std::int64_t PaletteEntries(std::uint16_t depth);
-
 // Whether the file loads, and why not in one line (empty when it does).
 bool ReportLoads(const HeaderReport& report);
 std::string ReportReason(const std::string& path, const HeaderReport& report);

@@ -1,0 +1,75 @@
+// The WebAssembly engine in Node against the native tool on 6000 x 4000
+// files at 24 and 8 bits (red 120 %, green 100 %, blue 80 %): whole
+// processes file to file, and the engine's job alone in one process.
+// Prints a Markdown table. Usage: node engine-vs-native.mjs FOLDER
+// where FOLDER holds input-24.bmp and input-8.bmp (bench/make_bench_images).
+import { execFileSync, spawnSync } from 'node:child_process';
+import { readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const tool = path.join(root, 'build/release/tools/quindle-bmp');
+const folder = process.argv[2];
+const runs = 7;
+const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+
+// Wall and CPU (user + system) seconds of one process, from GNU time.
+function timed(command, args) {
+  const run = spawnSync('/usr/bin/time', ['-f', '%e %U %S', command, ...args], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(run.stderr);
+  const [wall, user, system] = run.stderr.trim().split('\n').pop().split(' ').map(Number);
+  return { wall, cpu: user + system };
+}
+
+function processes(command, args) {
+  timed(command, args); // warm-up
+  const samples = Array.from({ length: runs }, () => timed(command, args));
+  return { wall: median(samples.map((s) => s.wall)), cpu: median(samples.map((s) => s.cpu)) };
+}
+
+const { createEngine } = await import(path.join(root, 'build/wasm/npm/index.js'));
+const engines = { simd: await createEngine({ simd: true }), plain: await createEngine({ simd: false }) };
+
+function inProcess(engine, bytes, count) {
+  engine.brighten(bytes, { red: 120, green: 100, blue: 80 });
+  const wall = [];
+  const cpu = [];
+  for (let i = 0; i < count; i += 1) {
+    const usage = process.cpuUsage();
+    const start = performance.now();
+    engine.brighten(bytes, { red: 120, green: 100, blue: 80 });
+    wall.push((performance.now() - start) / 1000);
+    const used = process.cpuUsage(usage);
+    cpu.push((used.user + used.system) / 1e6);
+  }
+  return { wall: median(wall), cpu: median(cpu) };
+}
+
+const cpuName = execFileSync('sh', ['-c', "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], { encoding: 'utf8' }).trim();
+console.log(`Measured ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC on ${cpuName}, Node ${process.version}; medians of ${runs} runs after one warm-up; CPU is user + system time.\n`);
+console.log('| file | how | wall | CPU | CPU relative to the native tool |');
+console.log('|---|---|---|---|---|');
+for (const depth of [24, 8]) {
+  const input = path.join(folder, `input-${depth}.bmp`);
+  const output = path.join(folder, `output-${depth}.bmp`);
+  const args = [input, output, '120', '100', '80'];
+  const native = processes(tool, ['brightness', '-q', input, '-o', output, '-r', '120', '-g', '100', '-b', '80']);
+  const nativeBytes = readFileSync(output);
+  const rows = [['native tool, file to file', native]];
+  for (const build of ['simd', 'plain']) {
+    // The plain build's full palette scans take many seconds at 8 bits: fewer runs.
+    if (build === 'plain' && depth === 8) {
+      rows.push([`wasm ${build} in Node, job in memory`, inProcess(engines[build], readFileSync(input), 1)]);
+      continue;
+    }
+    rows.push([`wasm ${build} in Node, whole process file to file`, processes('node', [path.join(here, 'brighten-file.mjs'), ...args, build])]);
+    if (!readFileSync(output).equals(nativeBytes)) throw new Error(`the ${build} build wrote other bytes at ${depth} bits`);
+    rows.push([`wasm ${build} in Node, job in memory`, inProcess(engines[build], readFileSync(input), runs)]);
+  }
+  for (const [how, { wall, cpu }] of rows) {
+    console.log(`| ${depth}-bit 6000 x 4000 | ${how} | ${wall.toFixed(3)} s | ${cpu.toFixed(3)} s | ${(cpu / native.cpu).toFixed(2)} x |`);
+  }
+  rmSync(output, { force: true });
+}

@@ -1,0 +1,165 @@
+// The WebAssembly engine under Node against the native tool, byte for byte:
+// every BMP Suite file and random files of every depth and form, in both
+// builds (with and without SIMD128).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { forms, makeBmp, npmBuild, random, root, runTool, suite } from './support/bmp-files.js';
+
+const { createEngine, QuindleError, simdSupported } = await import(path.join(npmBuild, 'index.js'));
+const engines = [await createEngine({ simd: false }), await createEngine({ simd: true })];
+const scratch = mkdtempSync(path.join(tmpdir(), 'quindle-web-'));
+process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
+
+const suiteFiles = ['b', 'g', 'q'].flatMap((folder) =>
+  readdirSync(path.join(suite, folder)).filter((name) => name.endsWith('.bmp')).map((name) => path.join(suite, folder, name)));
+
+// The tool's bytes, or its message for a file it refuses.
+function native(file, [red, green, blue]) {
+  const output = path.join(scratch, 'out.bmp');
+  rmSync(output, { force: true });
+  const run = runTool(['brightness', '-q', file, '-o', output, '-r', `${red}`, '-g', `${green}`, '-b', `${blue}`]);
+  if (run.status === 0) return { bytes: readFileSync(output) };
+  return { message: run.stderr.toString().trim() };
+}
+
+function expectSameAsTool(engine, file, bytes, percent) {
+  const expected = native(file, percent);
+  const [red, green, blue] = percent;
+  if (expected.bytes) {
+    const { bytes: got } = engine.brighten(bytes, { red, green, blue, name: file });
+    assert.ok(Buffer.from(got).equals(expected.bytes), `${file} at ${percent}: bytes differ (simd ${engine.simd})`);
+  } else {
+    assert.throws(() => engine.brighten(bytes, { red, green, blue, name: file }), (error) => {
+      assert.ok(error instanceof QuindleError);
+      assert.equal(`quindle-bmp: ${file}: ${error.message}`, expected.message);
+      return true;
+    });
+  }
+}
+
+test('the SIMD128 build runs here', () => {
+  assert.equal(simdSupported(), true);
+});
+
+test('the SIMD128 palette search gives what the straightforward scan gives', () => {
+  const run = spawnSync(process.execPath, [path.join(root, 'build/wasm/checks/palette_scan_check.js')], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stdout + run.stderr);
+  assert.match(run.stdout, / 0 failed/);
+});
+
+test('brightness of every BMP Suite file: the tool\'s bytes, or its refusal in its words', () => {
+  assert.ok(suiteFiles.length >= 80);
+  const percents = [[100, 100, 100], [150, 80, 0], [-5, 250, 1000]];
+  for (const engine of engines) {
+    for (const file of suiteFiles) {
+      const bytes = readFileSync(file);
+      for (const percent of percents) expectSameAsTool(engine, file, bytes, percent);
+    }
+  }
+});
+
+test('brightness of random files of every depth and form, whole and cut short', () => {
+  const next = random(20261212);
+  for (const form of forms) {
+    for (let round = 0; round < 6; round += 1) {
+      const width = 1 + next(41);
+      const height = 1 + next(9);
+      const cutShort = round % 3 === 2 ? 1 + next(20) : 0;
+      const paletteSize = form.depth <= 8 && round % 2 === 1 ? 1 + next(1 << form.depth) : undefined;
+      const bytes = makeBmp({ ...form, width, height, next, cutShort, paletteSize });
+      const file = path.join(scratch, `${form.name.replaceAll(' ', '-')}-${round}.bmp`);
+      writeFileSync(file, bytes);
+      const percent = [next(300) - 20, next(300), next(300)];
+      for (const engine of engines) expectSameAsTool(engine, file, bytes, percent);
+    }
+  }
+});
+
+test('a file cut short is brightened with a warning; a whole one without', () => {
+  const next = random(7);
+  const whole = makeBmp({ depth: 24, width: 5, height: 4, next });
+  const [engine] = engines;
+  assert.deepEqual(engine.brighten(whole, { red: 120 }).warnings, []);
+  const { warnings } = engine.brighten(whole.subarray(0, whole.length - 7), { red: 120 });
+  assert.equal(warnings.length, 1);
+  assert.match(warnings[0], /^cut short: /);
+  // Of BMP Suite, the file cut short and the one declaring far more pixels
+  // than it holds, and no other.
+  const warned = suiteFiles.filter((file) => {
+    try {
+      return engine.brighten(readFileSync(file)).warnings.length > 0;
+    } catch {
+      return false;
+    }
+  });
+  assert.deepEqual(warned.map((file) => path.relative(suite, file)),
+    ['b/reallybig.bmp', 'b/shortfile.bmp']);
+});
+
+test('the header report is the one info --json prints', () => {
+  for (const file of suiteFiles) {
+    const run = runTool(['info', '--json', file]);
+    const [expected] = JSON.parse(run.stdout.toString());
+    assert.deepEqual(engines[0].info(readFileSync(file), { name: file }), expected, file);
+  }
+});
+
+test('scale writes what the tool writes, and refuses as it does', () => {
+  const sizes = [[{ percent: 50 }, ['--percent', '50']], [{ fit: 17 }, ['--fit', '17']],
+    [{ width: 3 }, ['--width', '3']], [{ height: 200 }, ['--height', '200']]];
+  const files = ['g/pal1.bmp', 'g/pal8.bmp', 'g/rgb16-565.bmp', 'g/rgb24.bmp', 'g/rgb32.bmp', 'q/pal8os2v2.bmp', 'g/pal8rle.bmp']
+    .map((name) => path.join(suite, name)).filter((file) => existsSync(file));
+  const output = path.join(scratch, 'scaled.bmp');
+  for (const engine of engines) {
+    for (const file of files) {
+      for (const [size, args] of sizes) {
+        rmSync(output, { force: true });
+        const run = runTool(['scale', file, '-o', output, ...args]);
+        if (run.status === 0) {
+          const { bytes } = engine.scale(readFileSync(file), size, { name: file });
+          assert.ok(Buffer.from(bytes).equals(readFileSync(output)), `${file} ${args}`);
+        } else {
+          assert.throws(() => engine.scale(readFileSync(file), size, { name: file }),
+            (error) => `quindle-bmp: ${file}: ${error.message}` === run.stderr.toString().trim());
+        }
+      }
+    }
+  }
+  assert.throws(() => engines[0].scale(new Uint8Array(10), { percent: 0 }), RangeError);
+  assert.throws(() => engines[0].scale(new Uint8Array(10), { percent: 5, fit: 2 }), TypeError);
+});
+
+test('decode gives the pixels the reader loads, top row first', () => {
+  // 2 x 2 at 24 bits: bottom row blue, white; top row red, green.
+  const bytes = makeBmp({ depth: 24, width: 2, height: 2, next: () => 0 });
+  bytes.set([255, 0, 0, 255, 255, 255, 0, 0], 54);
+  bytes.set([0, 0, 255, 0, 255, 0, 0, 0], 62);
+  const { width, height, rgba } = engines[1].decode(bytes);
+  assert.deepEqual([width, height], [2, 2]);
+  assert.deepEqual([...rgba], [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255]);
+});
+
+test('bad arguments are refused before any work', () => {
+  for (const value of [1.5, NaN, 2 ** 31, '100']) {
+    assert.throws(() => engines[0].brighten(new Uint8Array(54), { red: value }), RangeError);
+  }
+  assert.throws(() => engines[0].brighten('not bytes'), TypeError);
+});
+
+test('an empty input and a hostile size are refused in the tool\'s words', () => {
+  assert.throws(() => engines[0].brighten(new Uint8Array(0), { name: 'empty.bmp' }), /an empty file, not a BMP/);
+  const huge = makeBmp({ depth: 24, width: 1, height: 1, next: () => 0 });
+  new DataView(huge.buffer).setInt32(18, 100000, true);
+  new DataView(huge.buffer).setInt32(22, 100000, true);
+  assert.throws(() => engines[0].decode(huge, { name: 'huge.bmp' }), /exceeds the limit/);
+  // Within the limit but far beyond the bytes: the missing rows stay white.
+  new DataView(huge.buffer).setInt32(18, 9000, true);
+  new DataView(huge.buffer).setInt32(22, 9000, true);
+  const { bytes, warnings } = engines[0].brighten(huge, { red: 50 });
+  assert.equal(bytes.length, 54 + 9000 * 27000);
+  assert.equal(warnings.length, 1);
+});

@@ -1,0 +1,79 @@
+/** The bytes of a file: a Uint8Array, an ArrayBuffer or another view of one. */
+export type FileBytes = Uint8Array | ArrayBuffer | ArrayBufferView;
+
+export interface BrightnessOptions {
+  /** Percent of red, any 32-bit integer; 100 keeps it, 0 or less gives 0. */
+  red?: number;
+  green?: number;
+  blue?: number;
+  /** The file's name, used in messages (default "input.bmp"). */
+  name?: string;
+}
+
+export interface NameOption {
+  name?: string;
+}
+
+/** Exactly one of these picks the new size. */
+export type ScaleSize =
+  | { percent: number }
+  | { width: number }
+  | { height: number }
+  | { fit: number };
+
+export interface Written {
+  /** The BMP file as quindle-bmp writes it. */
+  bytes: Uint8Array;
+  /** Things worth knowing that did not stop the job, such as a file cut short. */
+  warnings: string[];
+}
+
+export interface Scaled extends Written {
+  width: number;
+  height: number;
+}
+
+export interface Decoded {
+  /** Rows top to bottom, four bytes red, green, blue, 255 per pixel. */
+  rgba: Uint8ClampedArray;
+  width: number;
+  height: number;
+  warnings: string[];
+}
+
+/** The header report of `quindle-bmp info --json` for one file. */
+export interface HeaderReport {
+  path: string;
+  loads: boolean;
+  reason: string | null;
+  depth?: number;
+  width?: number;
+  height?: number;
+  [field: string]: unknown;
+}
+
+/** A job that did not end in a file; the message is the one quindle-bmp prints. */
+export class QuindleError extends Error {
+  /** "refused": not a BMP the reader accepts; "cannot-do": accepted, but the job cannot finish. */
+  status: 'refused' | 'cannot-do';
+}
+
+/** One instance of the engine, with synchronous jobs. */
+export class Engine {
+  /** Whether this instance runs the SIMD128 build. */
+  readonly simd: boolean;
+  brighten(input: FileBytes, options?: BrightnessOptions): Written;
+  info(input: FileBytes, options?: NameOption): HeaderReport;
+  scale(input: FileBytes, size: ScaleSize, options?: NameOption): Scaled;
+  decode(input: FileBytes, options?: NameOption): Decoded;
+}
+
+/** Whether this JavaScript engine runs WebAssembly SIMD128. */
+export function simdSupported(): boolean;
+/** A new engine; by default the SIMD128 build where it runs. */
+export function createEngine(options?: { simd?: boolean }): Promise<Engine>;
+
+export function brighten(input: FileBytes, options?: BrightnessOptions): Promise<Written>;
+export function info(input: FileBytes, options?: NameOption): Promise<HeaderReport>;
+export function scale(input: FileBytes, size: ScaleSize, options?: NameOption): Promise<Scaled>;
+export function decode(input: FileBytes, options?: NameOption): Promise<Decoded>;
