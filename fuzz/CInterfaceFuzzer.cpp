@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "export/BrightenFile.h"
+#include "jobs/BrightnessJob.h"
+#include "jobs/HeaderReport.h"
 #include "quindle-bmp.h"
 
 namespace {
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(info != nullptr && info->json != nullptr && info->reason != nullptr, "no report");
     Check(error == QUINDLE_BMP_OK || (error == QUINDLE_BMP_ERROR_READ && readFault),
           "info failed without a read fault");
-    Check(reading.position <= 14 + 124 + 16, "info read beyond the headers");
+    Check(reading.position <= quindle::kInspectedBytes, "info read beyond the headers and colour area");
     return 0;
   }
 
@@ -153,10 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (job != 0 || readFault || writeFault) return 0;
 
-  // Without faults, the bytes are the library's own streamed job's.
+  // Without faults, the bytes are those of the job the tool runs.
   MemorySource source({bmp, bmpSize});
   MemorySink reference;
-  const BrightnessOutcome outcome = BrightenStream(source, reference, red, green, blue);
+  const BrightnessJobOutcome outcome = BrightenStreamJob(source, reference, red, green, blue);
   Check(outcome.Succeeded() == (error == QUINDLE_BMP_OK), "the door and the job disagree");
   if (error == QUINDLE_BMP_OK) Check(produced == reference.Bytes(), "the door's bytes differ");
   return 0;
