@@ -43,7 +43,7 @@ bool WriteHeaders(ByteSink& sink, const WrittenFormat& format) {
 
   FileHeader file;
   // Sizes beyond 4 GiB cannot be represented; they are stored truncated.
-  file.bfSize = static_cast<std::uint32_t>(kHeadersSize + colourArea + pixelBytes);
+  file.bfSize = static_cast<std::uint32_t>(WrittenFileSize(format));
   file.bfOffBits = static_cast<std::uint32_t>(kHeadersSize + colourArea);
 
   InfoHeader info;
@@ -118,6 +118,11 @@ class GridEncoder final : public RowProducer {
 
 }  // namespace
 
+std::int64_t WrittenFileSize(const WrittenFormat& format) {
+  return kHeadersSize + ColourAreaSize(format.depth) +
+         RowStride(format.width, format.depth) * format.height;
+}
+
 bool WriteFileStart(ByteSink& sink, const WrittenFormat& format,
                     std::span<const ColorQuad> palette) {
   if (!WriteHeaders(sink, format)) return false;
@@ -149,6 +154,8 @@ std::error_code SaveWithReason(const BitmapImage& image, const char* path) {
     if (output.Stream() == nullptr) {
       return output.Error();
     }
+    const WrittenFormat format{image.Width(), image.Height(), image.Depth(), 0, 0};
+    output.Reserve(static_cast<std::uint64_t>(WrittenFileSize(format)));
     errno = 0;
     if (!SaveToStream(image, output.Stream())) {
       // A stream error without errno (none seen in practice) still fails.

@@ -36,6 +36,9 @@ struct WrittenFormat {
   std::int32_t yPixelsPerMeter = 0;
 };
 
+// The bytes of the whole file written in `format`.
+std::int64_t WrittenFileSize(const WrittenFormat& format);
+
 // The headers, then the palette (2^depth entries) or the 5-6-5 masks, as
 // every written file starts.
 bool WriteFileStart(ByteSink& sink, const WrittenFormat& format,

@@ -38,6 +38,9 @@ class MappedCopy {
   template <typename Map>
   bool WriteMapped(ByteSink& sink, const Map& map);
 
+  // The bytes the copy writes, once ReadStart has read the headers.
+  std::int64_t OutputSize() const { return WrittenFileSize(Format()); }
+
   // What the file held of its rows, once WriteMapped has read them.
   const RowsReport& Report() const { return report_; }
 
@@ -55,6 +58,11 @@ class MappedCopy {
 
   template <typename Map>
   bool Write(ByteSink& sink, const Map& map, const PackedIndexTable* packed);
+
+  WrittenFormat Format() const {
+    return {info_.biWidth, info_.biHeight, info_.biBitCount, info_.biXPelsPerMeter,
+            info_.biYPelsPerMeter};
+  }
 
   // Bytes of file rows held at once; pixels decoded at once.
   static constexpr std::int64_t kBudgetBytes = std::int64_t{1} << 20;
@@ -181,9 +189,7 @@ bool MappedCopy::WriteIndexMapped(ByteSink& sink, const Map& map) {
 template <typename Map>
 bool MappedCopy::Write(ByteSink& sink, const Map& map, const PackedIndexTable* packed) {
   const std::int32_t depth = info_.biBitCount;
-  const WrittenFormat format{info_.biWidth, info_.biHeight, depth, info_.biXPelsPerMeter,
-                             info_.biYPelsPerMeter};
-  if (!WriteFileStart(sink, format, area_.palette)) return false;
+  if (!WriteFileStart(sink, Format(), area_.palette)) return false;
   const RowPlan plan = PlanRows(info_.biWidth, info_.biHeight, depth, kBudgetBytes);
   const PixelCodec codec(depth, area_.palette, area_.masks);
   // Held on the heap: its span of pixels is too large for every stack.

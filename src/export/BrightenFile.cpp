@@ -74,6 +74,7 @@ BrightnessOutcome BrightenIntoFile(ByteSource& input, const char* outputPath,
       outcome.saveError = output.Error();
       return outcome;
     }
+    output.Reserve(static_cast<std::uint64_t>(copy.OutputSize()));
     FileSink sink(output.Stream());
     const bool written =
         WriteBrightened(copy, input, sink, {redPercent, greenPercent, bluePercent}, outcome);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -21,6 +23,11 @@ class PendingOutput {
   // Opens the target as "wb" would, without changing it yet, and sets
   // `stream` to the stream the bytes are to be written to.
   std::error_code Open(const char* targetPath, FileStream& stream);
+
+  // Allocates `length` bytes for the output `stream` is to receive, before any
+  // arrive. Only a hint: where the file system cannot, the bytes are written
+  // without, and a full disk then fails the writes as it would have.
+  void Reserve(std::FILE* stream, std::uint64_t length) noexcept;
 
   // Puts the bytes of `stream`, already flushed, in place and closes it.
   std::error_code Commit(FileStream stream);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -97,6 +99,7 @@ struct OutputState {
   std::string temporary;  // the temporary's name in `folder` while it exists
   int slot = -1;
   bool createdThroughLink = false;  // Open created the file a dangling link names
+  std::uint64_t reserved = 0;  // bytes allocated for the output ahead of it
 };
 
 namespace {
@@ -361,6 +364,20 @@ std::error_code RenameOverTarget(OutputState& state, FileStream stream) {
   return {};
 }
 
+// Gives back blocks reserved past the end of an output that came out shorter
+// than expected; they would otherwise stay allocated beyond its end.
+void ReleaseUnusedReserve(const OutputState& state, int output) noexcept {
+  struct stat status {};
+  if (state.reserved == 0 || ::fstat(output, &status) != 0 ||
+      static_cast<std::uint64_t>(status.st_size) >= state.reserved) {
+    return;
+  }
+  const int error = errno;
+  // Should it fail, the blocks merely stay allocated.
+  [[maybe_unused]] const int trimmed = ::ftruncate(output, status.st_size);
+  errno = error;
+}
+
 }  // namespace
 
 PendingOutput::PendingOutput() = default;
@@ -417,8 +434,34 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
   return stream ? std::error_code() : LastError();
 }
 
+// Besides knowing a full disk at once, blocks allocated before the bytes
+// arrive spare the rename its cost on ext4, which writes out a file whose
+// blocks are still to be allocated before renaming it over another.
+void PendingOutput::Reserve(std::FILE* stream, std::uint64_t length) noexcept {
+#if defined(__linux__)
+  if (!state_ || state_->delivery == Delivery::kDirect || length == 0 ||
+      length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return;
+  }
+  const int error = errno;
+  int result = 0;
+  do {
+    result = ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  // A failed reservation may still have allocated part of it.
+  if (result == 0 || (errno != EOPNOTSUPP && errno != ENOSYS)) state_->reserved = length;
+  errno = error;
+#else
+  (void)stream;
+  (void)length;
+#endif
+}
+
 std::error_code PendingOutput::Commit(FileStream stream) {
   OutputState& state = *state_;
+  if (state.delivery == Delivery::kCreate || state.delivery == Delivery::kReplace) {
+    ReleaseUnusedReserve(state, ::fileno(stream.get()));
+  }
   std::error_code error;
   switch (state.delivery) {
     case Delivery::kDirect:

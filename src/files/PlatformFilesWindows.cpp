@@ -247,6 +247,9 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
   return CreateTemporary(state, stream);
 }
 
+// NTFS allocates as the bytes arrive, and a rename costs the same either way.
+void PendingOutput::Reserve(std::FILE*, std::uint64_t) noexcept {}
+
 std::error_code PendingOutput::Commit(FileStream stream) {
   OutputState& state = *state_;
   errno = 0;

@@ -21,6 +21,10 @@ void ReplacingFile::Discard() noexcept {
   output_.Discard();
 }
 
+void ReplacingFile::Reserve(std::uint64_t length) noexcept {
+  if (stream_) output_.Reserve(stream_.get(), length);
+}
+
 bool ReplacingFile::Commit() {
   if (!stream_) {
     if (!error_) error_ = std::make_error_code(std::errc::bad_file_descriptor);

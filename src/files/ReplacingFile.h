@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -36,6 +37,10 @@ class ReplacingFile {
 
   // Null when the target could not be opened or the output not created.
   std::FILE* Stream() const { return stream_.get(); }
+
+  // Allocates the `length` bytes the output is expected to hold, before the
+  // first is written; a hint that never fails the save.
+  void Reserve(std::uint64_t length) noexcept;
 
   // Flushes the stream and puts its bytes in place; false with Error() set
   // when any step fails.

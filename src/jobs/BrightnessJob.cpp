@@ -33,6 +33,7 @@ class BrightnessPass {
 
   // Reads and judges the input's start; true when its pixels may follow.
   bool Start(BrightnessJobOutcome& outcome) {
+    inputLength_ = input_.Remaining();
     std::vector<std::uint8_t> start(static_cast<std::size_t>(kHeadersSize));
     start.resize(input_.Read(start.data(), start.size()));
     if (input_.Error()) return ReadFailed(outcome);
@@ -48,6 +49,13 @@ class BrightnessPass {
     if (outcome.form == FormStatus::ReadError) return ReadFailed(outcome);
     outcome.keptForm = outcome.form == FormStatus::Read;
     return outcome.keptForm;
+  }
+
+  // The bytes the output will hold, when known before it is written: the
+  // module's copy has a fixed layout, the file's own form the input's length.
+  std::optional<std::uint64_t> OutputLength() const {
+    if (moduleCopy_) return static_cast<std::uint64_t>(moduleCopy_->OutputSize());
+    return inputLength_;
   }
 
   // Writes the brightened file; true when all of it was read and written.
@@ -95,6 +103,7 @@ class BrightnessPass {
   std::optional<MappedCopy> moduleCopy_;
   BmpForm form_;
   std::vector<std::uint8_t> consumed_;
+  std::optional<std::uint64_t> inputLength_;
 };
 
 }  // namespace
@@ -126,6 +135,7 @@ BrightnessJobOutcome BrightenIntoFileJob(ByteSource& input, const char* outputPa
       outcome.saveError = output.Error();
       return outcome;
     }
+    if (const auto length = pass.OutputLength()) output.Reserve(*length);
     FileSink sink(output.Stream());
     if (!pass.Write(sink, outcome)) return outcome;
     if (inputRead) inputRead();

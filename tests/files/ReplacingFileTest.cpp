@@ -640,5 +640,33 @@ TEST(HeldTarget, FullDiskLeavesAnInPlaceTargetWhole) {
             0);
 }
 
+// Space reserved ahead of the bytes is only a hint: a reservation the disk
+// cannot hold fails nothing, and one larger than the output is given back.
+TEST(Reservation, NeverFailsTheSaveNorKeepsSpacePastTheEnd) {
+  ASSERT_EQ(geteuid(), 0u) << "mounting needs root";
+  testing::TempDir dir;
+  const fs::path disk = dir.Path();
+  EXPECT_EQ(testing::RunInChild([&] {
+              if (!EnterPrivateMounts() ||
+                  mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                return kNoNamespace;
+              }
+              const auto save = [](const fs::path& target, std::uint64_t reserve,
+                                   const std::vector<std::uint8_t>& bytes) {
+                ReplacingFile file(target.c_str());
+                file.Reserve(reserve);
+                return WriteAll(file, bytes) && file.Commit();
+              };
+              const fs::path target = disk / "target.bmp";
+              if (!save(target, std::uint64_t{8} << 20, kNew)) return 101;
+              if (!save(target, 600000, kNew)) return 102;
+              if (testing::ReadBytes(target) != kNew) return 103;
+              if (StatusOf(target).st_blocks * 512 > 8192) return 104;
+              // The whole disk is still there for the next file.
+              return save(disk / "large.bmp", 0, Pattern(900000)) ? 0 : 105;
+            }),
+            0);
+}
+
 }  // namespace
 }  // namespace quindle
