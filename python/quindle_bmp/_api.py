@@ -4,7 +4,9 @@ from __future__ import annotations
 
 import ctypes
 import errno as errno_codes
+import mmap
 import os
+import sys
 import warnings
 from typing import IO, Any, Callable, List, Optional, Tuple, Union
 
@@ -39,6 +41,28 @@ if _PYTHON_API is not None:
 # bytes objects are shared singletons, never to be written into).
 _PRESIZED_LEAST = 1 << 20
 
+# A large result fills fresh pages: in huge pages, where the system offers
+# them for the asking, that takes half the time of faulting in 4 KiB pages.
+_MADVISE = None
+_HUGE_PAGES_LEAST = 8 << 20
+if sys.platform.startswith("linux") and hasattr(mmap, "MADV_HUGEPAGE"):
+    try:
+        _MADVISE = ctypes.CDLL(None, use_errno=True).madvise
+        _MADVISE.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int]
+        _MADVISE.restype = ctypes.c_int
+    except (OSError, AttributeError):
+        _MADVISE = None
+
+
+def _AskForHugePages(address: int, size: int) -> None:
+    """A hint only: the pages wholly inside [address, address + size)."""
+    if _MADVISE is None or size < _HUGE_PAGES_LEAST:
+        return
+    page = mmap.PAGESIZE
+    start = (address + page - 1) // page * page
+    end = (address + size) // page * page
+    _MADVISE(start, end - start, mmap.MADV_HUGEPAGE)
+
 
 class _Presized:
     """A result written straight into a new bytes object of the size it is
@@ -48,6 +72,7 @@ class _Presized:
         assert _PYTHON_API is not None
         self.buffer = _PYTHON_API.PyBytes_FromStringAndSize(None, capacity)
         self.address = _PYTHON_API.PyBytes_AsString(self.buffer)
+        _AskForHugePages(self.address, capacity)
         self.capacity = capacity
         self.position = 0
         self.overflow = False
