@@ -310,7 +310,8 @@ bool NamesFolder(const char* path) {
 
 FileStream OpenInput(const char* path, bool& folder) {
   errno = 0;
-  FileStream stream = OpenFile(path, "rb");
+  // "N": the handle is not inherited by a process the host starts meanwhile.
+  FileStream stream = OpenFile(path, "rbN");
   folder = !stream && NamesFolder(path);
   return stream;
 }
