@@ -27,7 +27,7 @@ extern "C" {
 #define QUINDLE_BMP_EXPORT
 #endif
 
-/* The library's version as "MAJOR.MINOR.PATCH". */
+/* The library's version, the project's: "MAJOR.MINOR.PATCH.TWEAK", such as "1.0.0.1". */
 QUINDLE_BMP_EXPORT const char* quindle_bmp_version(void);
 
 /* How a call ended. */
