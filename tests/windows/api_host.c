@@ -195,8 +195,10 @@ static void CheckErrors(const wchar_t* folder) {
   Join(noFolder, folder, L"no such folder\\out.bmp");
   static const unsigned char pngBytes[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
   FILE* file = _wfopen(png, L"wb");
-  fwrite(pngBytes, 1, sizeof pngBytes, file);
-  fclose(file);
+  if (file != NULL) {
+    fwrite(pngBytes, 1, sizeof pngBytes, file);
+    fclose(file);
+  }
   char pngUtf8[4 * MAX_PATH], missingUtf8[4 * MAX_PATH], folderUtf8[4 * MAX_PATH];
   char noFolderUtf8[4 * MAX_PATH], sampleUtf8[4 * MAX_PATH];
   Utf8(pngUtf8, sizeof pngUtf8, png);
