@@ -27,7 +27,7 @@ extern "C" {
 #define QUINDLE_BMP_EXPORT
 #endif
 
-/* The library's version as "MAJOR.MINOR.PATCH". */
+/* The library's version, the project's: "MAJOR.MINOR.PATCH.TWEAK", such as "1.0.0.1". */
 QUINDLE_BMP_EXPORT const char* quindle_bmp_version(void);
 
 /* How a call ended. */
@@ -59,10 +59,16 @@ typedef enum quindle_bmp_input_kind {
   QUINDLE_BMP_INPUT_CALLBACK = 2
 } quindle_bmp_input_kind;
 
-/* Where a BMP file is read from, once, front to back. */
+/*
+ * Where a BMP file is read from, once, front to back. Paths, here and in
+ * quindle_bmp_output, are the system's bytes on POSIX systems (UTF-8 where
+ * names are); on Windows they are UTF-8, or WTF-8 for a name holding an
+ * unpaired surrogate, and reach the system as the UTF-16 name they encode,
+ * through the wide functions only, long paths included.
+ */
 typedef struct quindle_bmp_input {
   quindle_bmp_input_kind kind;
-  const char* path;          /* PATH: a file name in the system's encoding */
+  const char* path;          /* PATH: a file name */
   const void* data;          /* MEMORY: the file's bytes */
   size_t size;
   quindle_bmp_read_fn read;  /* CALLBACK */

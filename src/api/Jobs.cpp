@@ -1,7 +1,5 @@
 #include "api/Jobs.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "files/CallbackStreams.h"
 #include "files/FileStream.h"
 #include "files/PeekedSource.h"
+#include "files/PlatformFiles.h"
 #include "jobs/HeaderReport.h"
 #include "jobs/RefusalReason.h"
 #include "jobs/RowsWarning.h"
@@ -55,15 +54,10 @@ class OpenedInput {
       case QUINDLE_BMP_INPUT_PATH:
         name_ = input.path;
         errno = 0;
-        // Not inherited by a process the host forks meanwhile.
-        file_ = OpenFile(input.path, "rbe");
+        file_ = platform::OpenInput(input.path, folder_);
+        if (folder_) return;
         if (!file_) {
           openError_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-          return;
-        }
-        if (struct stat status {};
-            fstat(fileno(file_.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
-          folder_ = true;
           return;
         }
         inner_ = std::make_unique<FileSource>(file_.get());
@@ -128,6 +122,13 @@ class OpenedInput {
   std::optional<PeekedSource> source_;
 };
 
+// The errno value of a system error; on Windows the system's own codes have
+// one too.
+int ErrnoOf(std::error_code error) {
+  const std::error_condition condition = error.default_error_condition();
+  return condition.category() == std::generic_category() ? condition.value() : error.value();
+}
+
 JobReport WriteFailure(std::error_code error) {
   JobReport job;
   if (error == std::errc::not_enough_memory) {
@@ -137,7 +138,7 @@ JobReport WriteFailure(std::error_code error) {
   }
   job.error = QUINDLE_BMP_ERROR_WRITE;
   job.message = "cannot write: " + error.message();
-  job.systemError = error.value();
+  job.systemError = ErrnoOf(error);
   return job;
 }
 

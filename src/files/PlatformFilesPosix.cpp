@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -506,5 +508,64 @@ void PendingOutput::Discard() noexcept {
 std::error_code LastError() { return ErrorOf(errno != 0 ? errno : EIO); }
 
 void RemoveTemporaryEntry(int folder, const char* name) noexcept { ::unlinkat(folder, name, 0); }
+
+FileStream OpenInput(const char* path, bool& folder) {
+  folder = false;
+  FileStream stream = OpenFile(path, "rbe");
+  if (struct stat status {};
+      stream && ::fstat(::fileno(stream.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+    folder = true;
+    stream.reset();
+  }
+  return stream;
+}
+
+FileStart ReadFileStart(const char* path, std::size_t count) {
+  FileStart start;
+  // A descriptor, not a stream: a FIFO or a device gives up no byte beyond
+  // those asked for.
+  const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  if (!file) {
+    start.openError = ErrorOf(errno);
+    return start;
+  }
+  if (struct stat status {}; ::fstat(file.Get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    start.folder = true;
+    return start;
+  }
+  start.bytes.resize(count);
+  start.bytes.resize(ReadUpTo(file.Get(), start.bytes.data(), count, start.readError));
+  return start;
+}
+
+std::size_t ReadUpTo(int descriptor, std::uint8_t* data, std::size_t size, std::error_code& error) {
+  std::size_t have = 0;
+  while (have < size) {
+    const ssize_t got = ::read(descriptor, data + have, size - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = ErrorOf(errno);
+      break;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  return have;
+}
+
+bool ProgramOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::stringstream folders(path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    // An empty entry is the current folder.
+    const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
+    std::error_code error;
+    if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate, error)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace quindle::platform

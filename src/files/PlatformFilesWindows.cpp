@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -296,6 +297,86 @@ void RemoveTemporaryEntry(int, const char* name) noexcept {
   } catch (...) {
     // Out of memory: the temporary stays, as one too long for the table does.
   }
+}
+
+namespace {
+
+// Whether the path names a folder: opening one as a file fails.
+bool NamesFolder(const char* path) {
+  SystemPath system;
+  if (ToSystemPath(path, system) || system.reservedDevice) return false;
+  const DWORD attributes = ::GetFileAttributesW(system.path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+FileStream OpenInput(const char* path, bool& folder) {
+  errno = 0;
+  // "N": the handle is not inherited by a process the host starts meanwhile.
+  FileStream stream = OpenFile(path, "rbN");
+  folder = !stream && NamesFolder(path);
+  return stream;
+}
+
+FileStart ReadFileStart(const char* path, std::size_t count) {
+  FileStart start;
+  // Only files on disk are opened for reading, so a stream reads nothing that
+  // another reader would miss.
+  FileStream file = OpenInput(path, start.folder);
+  if (start.folder) return start;
+  if (!file) {
+    start.openError = LastError();
+    return start;
+  }
+  start.bytes.resize(count);
+  errno = 0;
+  const std::size_t got = std::fread(start.bytes.data(), 1, count, file.get());
+  if (got < count && std::ferror(file.get())) start.readError = LastError();
+  start.bytes.resize(got);
+  return start;
+}
+
+std::size_t ReadUpTo(int descriptor, std::uint8_t* data, std::size_t size, std::error_code& error) {
+  std::size_t have = 0;
+  while (have < size) {
+    const unsigned int ask = static_cast<unsigned int>(std::min<std::size_t>(size - have, 1 << 30));
+    errno = 0;
+    const int got = ::_read(descriptor, data + have, ask);
+    if (got < 0) {
+      error = LastError();
+      break;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  return have;
+}
+
+bool ProgramOnPath(const char* name) {
+  const DWORD length = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (length == 0) return false;
+  std::wstring folders(length, L'\0');
+  folders.resize(::GetEnvironmentVariableW(L"PATH", folders.data(), length));
+  std::wstring program;
+  for (const char* c = name; *c != '\0'; ++c) program += static_cast<wchar_t>(*c);  // ASCII
+  program += L".exe";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(L';', start);
+    if (end == std::wstring::npos) end = folders.size();
+    std::wstring folder = folders.substr(start, end - start);
+    start = end + 1;
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') {
+      folder = folder.substr(1, folder.size() - 2);
+    }
+    if (folder.empty()) continue;
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    const DWORD attributes = ::GetFileAttributesW((folder + program).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace quindle::platform

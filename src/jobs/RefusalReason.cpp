@@ -1,12 +1,12 @@
 #include "jobs/RefusalReason.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <system_error>
 
+#include "files/PlatformFiles.h"
 #include "jobs/ForeignFormat.h"
 #include "jobs/HeaderDescription.h"
 #include "jobs/TextEscaping.h"
@@ -69,27 +69,17 @@ std::string Refused(const std::string& what, const std::string& path) {
 // no command is suggested.
 std::string NotRead(const std::string& what) { return what + ", which is not supported"; }
 
-bool OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::stringstream folders(path);
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    // An empty entry is the current folder.
-    const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
-    std::error_code error;
-    if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate, error)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 const std::string& ImageMagickCommand() {
-  static const std::string command = OnPath("magick")    ? "magick"
-                                     : OnPath("convert") ? "convert"
-                                                         : "";
+#if defined(_WIN32)
+  // There "convert" is the system's own file-system converter.
+  static const std::string command = platform::ProgramOnPath("magick") ? "magick" : "";
+#else
+  static const std::string command = platform::ProgramOnPath("magick")    ? "magick"
+                                     : platform::ProgramOnPath("convert") ? "convert"
+                                                                          : "";
+#endif
   return command;
 }
 
@@ -97,10 +87,18 @@ std::string ConversionCommand(const std::string& path) {
   const std::string& program = ImageMagickCommand();
   if (program.empty()) return {};
   if (path == "-") return program + " - -compress none BMP3:-";
-  std::filesystem::path output(path);
-  output.replace_filename(output.stem().string() + "-converted.bmp");
+  // Names are UTF-8 (WTF-8 on Windows); one that no system name has gets no
+  // command.
+  std::u8string converted;
+  try {
+    std::filesystem::path output(std::u8string(path.begin(), path.end()));
+    output.replace_filename(output.stem().u8string() + u8"-converted.bmp");
+    converted = output.u8string();
+  } catch (const std::system_error&) {
+    return {};
+  }
   return program + " " + ShellWord(path) + " -compress none " +
-         ShellWord("BMP3:" + output.string());
+         ShellWord("BMP3:" + std::string(converted.begin(), converted.end()));
 }
 
 std::string ReadFailureReason(const HeaderReport& report, LoadStatus status, FormStatus form,
