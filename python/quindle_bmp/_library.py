@@ -3,9 +3,7 @@
 from __future__ import annotations
 
 import ctypes
-import ctypes.util
 import os
-from pathlib import Path
 
 LIBRARY_NAME = "libquindle-bmp.so.1"
 
@@ -85,13 +83,20 @@ class HeaderInfo(ctypes.Structure):
     ]
 
 
+def _installed() -> str:
+    # Imported only here: it takes longer to import than the rest together.
+    import ctypes.util
+
+    return ctypes.util.find_library("quindle-bmp") or LIBRARY_NAME
+
+
 def _load() -> ctypes.CDLL:
     # A library named by the environment, then the one the wheel carries,
     # then an installed one (looked for last: finding it runs ldconfig).
     candidates = [
         lambda: os.environ.get("QUINDLE_BMP_LIBRARY"),
-        lambda: str(Path(__file__).with_name(LIBRARY_NAME)),
-        lambda: ctypes.util.find_library("quindle-bmp") or LIBRARY_NAME,
+        lambda: os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY_NAME),
+        _installed,
     ]
     errors = []
     for candidate in candidates:
