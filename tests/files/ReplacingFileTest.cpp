@@ -556,6 +556,17 @@ bool EnterPrivateMounts() {
 }
 constexpr int kNoNamespace = 120;
 
+// Runs `body` in a child that sees a 1 MiB file system of its own at `disk`;
+// its result, or kNoNamespace when the file system could not be made.
+int OnSmallDisk(const fs::path& disk, const std::function<int()>& body) {
+  return testing::RunInChild([&] {
+    if (!EnterPrivateMounts() || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      return kNoNamespace;
+    }
+    return body();
+  });
+}
+
 TEST(HeldTarget, DescriptorPathsWriteIntoTheOpenFileAsWbWould) {
   for (const std::string path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
     SCOPED_TRACE(path);
@@ -607,11 +618,7 @@ TEST(HeldTarget, FullDiskLeavesAnInPlaceTargetWhole) {
   ASSERT_EQ(geteuid(), 0u) << "mounting needs root";
   testing::TempDir dir;
   const fs::path disk = dir.Path();
-  EXPECT_EQ(testing::RunInChild([&] {
-              if (!EnterPrivateMounts() ||
-                  mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
-                return kNoNamespace;
-              }
+  EXPECT_EQ(OnSmallDisk(disk, [&] {
               const fs::path target = disk / "target.bmp";
               testing::WriteBytes(target, Pattern(100000));
               fs::create_hard_link(target, disk / "link.bmp");
@@ -646,11 +653,7 @@ TEST(Reservation, NeverFailsTheSaveNorKeepsSpacePastTheEnd) {
   ASSERT_EQ(geteuid(), 0u) << "mounting needs root";
   testing::TempDir dir;
   const fs::path disk = dir.Path();
-  EXPECT_EQ(testing::RunInChild([&] {
-              if (!EnterPrivateMounts() ||
-                  mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
-                return kNoNamespace;
-              }
+  EXPECT_EQ(OnSmallDisk(disk, [&] {
               const auto save = [](const fs::path& target, std::uint64_t reserve,
                                    const std::vector<std::uint8_t>& bytes) {
                 ReplacingFile file(target.c_str());
