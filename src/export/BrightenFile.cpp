@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <new>
 
-#include "files/FileStream.h"
+#include "files/InputFile.h"
 #include "bmp/MappedCopy.h"
 #include "files/ReplacingFile.h"
 #include "export/BrightnessMap.h"
@@ -92,22 +92,11 @@ BrightnessOutcome BrightenFile(const char* inputPath, const char* outputPath,
                                std::int32_t redPercent, std::int32_t greenPercent,
                                std::int32_t bluePercent,
                                const std::function<void()>& beforeCommit) {
-  errno = 0;
-  FileStream input = OpenFile(inputPath, "rb");
-  if (!input) {
-    BrightnessOutcome outcome;
-    outcome.openError =
-        std::error_code(inputPath == nullptr ? EINVAL : errno, std::generic_category());
-    return outcome;
-  }
-  FileSource source(input.get());
-  // The input is closed before the output takes its place: the output may
-  // name it.
-  return BrightenIntoFile(source, outputPath, redPercent, greenPercent, bluePercent,
-                          [&input, &beforeCommit] {
-                            input.reset();
-                            if (beforeCommit) beforeCommit();
-                          });
+  return WithInputFile<BrightnessOutcome>(
+      inputPath, beforeCommit, [&](ByteSource& source, const auto& inputRead) {
+        return BrightenIntoFile(source, outputPath, redPercent, greenPercent,
+                                bluePercent, inputRead);
+      });
 }
 
 }  // namespace quindle

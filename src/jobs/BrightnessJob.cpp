@@ -11,7 +11,7 @@
 #include "bmp/PixelValueMap.h"
 #include "export/BrightnessMap.h"
 #include "export/ChannelBrightness.h"
-#include "files/FileStream.h"
+#include "files/InputFile.h"
 #include "files/ReplaySource.h"
 #include "files/ReplacingFile.h"
 #include "jobs/LoadVerdict.h"
@@ -150,22 +150,11 @@ BrightnessJobOutcome BrightenFileJob(const char* inputPath, const char* outputPa
                                      std::int32_t redPercent, std::int32_t greenPercent,
                                      std::int32_t bluePercent,
                                      const std::function<void()>& beforeCommit) {
-  errno = 0;
-  FileStream input = OpenFile(inputPath, "rb");
-  if (!input) {
-    BrightnessJobOutcome outcome;
-    outcome.openError =
-        std::error_code(inputPath == nullptr ? EINVAL : errno, std::generic_category());
-    return outcome;
-  }
-  FileSource source(input.get());
-  // The input is closed before the output takes its place: the output may
-  // name it.
-  return BrightenIntoFileJob(source, outputPath, redPercent, greenPercent, bluePercent,
-                             [&input, &beforeCommit] {
-                               input.reset();
-                               if (beforeCommit) beforeCommit();
-                             });
+  return WithInputFile<BrightnessJobOutcome>(
+      inputPath, beforeCommit, [&](ByteSource& source, const auto& inputRead) {
+        return BrightenIntoFileJob(source, outputPath, redPercent, greenPercent,
+                                   bluePercent, inputRead);
+      });
 }
 
 }  // namespace quindle
