@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "bmp/ProcessorFeatures.h"
+
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 // Vector scans, picked at run time by what the processor reports. Not for
 // MinGW, whose GCC cannot align the stack for 32- and 64-byte vectors.
@@ -18,7 +20,6 @@
 #else
 #include <immintrin.h>
 #endif
-#include <cpuid.h>
 #else
 #define QUINDLE_PALETTE_VECTORS 0
 #endif
@@ -264,33 +265,6 @@ template <bool kVnni>
   for (; k < count; ++k) indices[k] = Nearest256<kVnni>(layout, pixels[k]);
 }
 
-struct ProcessorFeatures {
-  bool avx2 = false;
-  bool avx2Vnni = false;
-  bool avx512 = false;  // F and BW
-  bool avx512Vnni = false;
-};
-
-// AVX-VNNI: CPUID leaf 7, sub-leaf 1, EAX bit 4. The registers it uses are
-// the ones AVX2 needs the system to save, which avx2 already vouches for.
-bool ReportsAvxVnni() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  return __get_cpuid_count(7, 1, &eax, &ebx, &ecx, &edx) != 0 && (eax & (1u << 4)) != 0;
-}
-
-const ProcessorFeatures& Features() {
-  static const ProcessorFeatures features = [] {
-    __builtin_cpu_init();
-    ProcessorFeatures found;
-    found.avx2 = __builtin_cpu_supports("avx2") != 0;
-    found.avx2Vnni = found.avx2 && ReportsAvxVnni();
-    found.avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-    found.avx512Vnni = found.avx512 && __builtin_cpu_supports("avx512vnni") != 0;
-    return found;
-  }();
-  return features;
-}
-
 #endif
 
 #if defined(__wasm_simd128__)
@@ -388,7 +362,7 @@ bool ProcessorRuns(PaletteScan scan) {
 #if QUINDLE_PALETTE_VECTORS
   if (scan == PaletteScan::Avx2) return Features().avx2;
   if (scan == PaletteScan::Avx2Vnni) return Features().avx2Vnni;
-  if (scan == PaletteScan::Avx512) return Features().avx512;
+  if (scan == PaletteScan::Avx512) return Features().avx512bw;
   if (scan == PaletteScan::Avx512Vnni) return Features().avx512Vnni;
 #endif
 #if defined(__wasm_simd128__)

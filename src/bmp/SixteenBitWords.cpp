@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "bmp/LittleEndian.h"
+#include "bmp/ProcessorFeatures.h"
 
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 // Vector forms, picked at run time by what the processor reports. Not for
@@ -100,22 +101,6 @@ void MapWordsPortable(std::uint8_t* bytes, std::size_t first, std::size_t count,
   return x;
 }
 
-struct ProcessorFeatures {
-  bool avx2 = false;
-  bool avx512 = false;
-};
-
-const ProcessorFeatures& Features() {
-  static const ProcessorFeatures features = [] {
-    __builtin_cpu_init();
-    ProcessorFeatures found;
-    found.avx2 = __builtin_cpu_supports("avx2") != 0;
-    found.avx512 = __builtin_cpu_supports("avx512f") != 0;
-    return found;
-  }();
-  return features;
-}
-
 #endif
 
 }  // namespace
@@ -124,7 +109,7 @@ bool ProcessorRuns(WordForm form) {
   if (form == WordForm::Portable) return true;
 #if QUINDLE_WORD_VECTORS
   if (form == WordForm::Avx2) return Features().avx2;
-  if (form == WordForm::Avx512) return Features().avx512;
+  if (form == WordForm::Avx512) return Features().avx512f;
 #endif
   return false;
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "bmp/ProcessorFeatures.h"
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
 #define QUINDLE_BRIGHTNESS_SSE2 1
 #else
@@ -160,22 +162,6 @@ std::size_t Pass128(std::uint8_t* bytes, std::size_t size, const float* pattern)
   return done;
 }
 
-struct ProcessorFeatures {
-  bool avx2 = false;
-  bool avx512 = false;
-};
-
-const ProcessorFeatures& Features() {
-  static const ProcessorFeatures features = [] {
-    __builtin_cpu_init();
-    ProcessorFeatures found;
-    found.avx2 = __builtin_cpu_supports("avx2") != 0;
-    found.avx512 = __builtin_cpu_supports("avx512f") != 0;
-    return found;
-  }();
-  return features;
-}
-
 #endif
 
 }  // namespace
@@ -190,7 +176,7 @@ bool ProcessorRuns(BrightnessForm form) {
     case BrightnessForm::Avx2:
       return Features().avx2;
     case BrightnessForm::Avx512:
-      return Features().avx512;
+      return Features().avx512f;
 #endif
     default:
       return false;
