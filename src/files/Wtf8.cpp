@@ -70,7 +70,12 @@ std::optional<char32_t> DecodeOne(std::string_view text, std::size_t& at) {
 
 }  // namespace
 
-std::string Wtf8FromUtf16(std::u16string_view text) {
+namespace {
+
+// UTF-8 for the code points of `text`; an unpaired surrogate goes through
+// `unpaired` as its own code point.
+template <typename Unpaired>
+std::string EncodeUtf8(std::u16string_view text, Unpaired unpaired) {
   std::string out;
   // No code unit takes more than three bytes (a pair takes four for two).
   out.reserve(3 * text.size());
@@ -79,11 +84,23 @@ std::string Wtf8FromUtf16(std::u16string_view text) {
     if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       const char32_t low = text[++i];
       AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      unpaired(out, unit);
     } else {
       AppendUtf8(out, unit);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string Wtf8FromUtf16(std::u16string_view text) {
+  return EncodeUtf8(text, [](std::string& out, char32_t unit) { AppendUtf8(out, unit); });
+}
+
+std::string Utf8FromUtf16(std::u16string_view text, char replacement) {
+  return EncodeUtf8(text, [replacement](std::string& out, char32_t) { out += replacement; });
 }
 
 std::optional<std::u16string> Utf16FromWtf8(std::string_view text) {

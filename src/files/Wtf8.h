@@ -13,6 +13,10 @@ namespace quindle {
 // trip, and valid UTF-16 gives plain UTF-8.
 std::string Wtf8FromUtf16(std::u16string_view text);
 
+// UTF-8 for valid UTF-16, with `replacement` for each unpaired surrogate: for
+// systems whose names cannot hold one.
+std::string Utf8FromUtf16(std::u16string_view text, char replacement);
+
 // The UTF-16 that Wtf8FromUtf16 made; nothing for bytes it never makes
 // (invalid or overlong UTF-8, code points past U+10FFFF, a surrogate pair
 // written as two halves), so that no two byte strings name one file.
