@@ -6,6 +6,15 @@
 
 namespace quindle::api {
 
+void MallocSink::Reserve(std::size_t size) {
+  if (size <= capacity_) return;
+  auto* grown = static_cast<unsigned char*>(std::realloc(buffer_.get(), size));
+  if (grown == nullptr) return;
+  static_cast<void>(buffer_.release());
+  buffer_.reset(grown);
+  capacity_ = size;
+}
+
 bool MallocSink::Write(const void* data, std::size_t size) {
   if (size > capacity_ - size_) {
     if (size > SIZE_MAX / 2 - size_) {

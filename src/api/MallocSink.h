@@ -18,6 +18,10 @@ using MallocBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
 // not bytes.
 class MallocSink final : public ByteSink {
  public:
+  // Makes room for `size` bytes at once when the length is about known; a
+  // buffer grown step by step is copied at every step where realloc cannot
+  // remap pages (WebAssembly). Without memory the sink grows as it goes.
+  void Reserve(std::size_t size);
   bool Write(const void* data, std::size_t size) override;
   // Hands the buffer over; the sink is empty afterwards.
   MallocBuffer Release(std::size_t& size);

@@ -163,3 +163,48 @@ test('an empty input and a hostile size are refused in the tool\'s words', () =>
   assert.equal(bytes.length, 54 + 9000 * 27000);
   assert.equal(warnings.length, 1);
 });
+
+test('a held file serves many jobs; a held result is read where it lies', () => {
+  const next = random(11);
+  const bytes = makeBmp({ depth: 8, width: 37, height: 5, next, cutShort: 9 });
+  for (const engine of engines) {
+    const held = engine.hold(bytes);
+    const expected = engine.brighten(bytes, { red: 130, blue: 40 });
+    for (let round = 0; round < 2; round += 1) {
+      assert.deepEqual(engine.brighten(held, { red: 130, blue: 40 }), expected);
+      const { file, warnings } = engine.brighten(held, { red: 130, blue: 40, hold: true });
+      assert.deepEqual(warnings, expected.warnings);
+      assert.ok(Buffer.from(file.view()).equals(expected.bytes));
+      // Decoded in place, as the page draws it.
+      const shown = engine.decode(file, { view: true });
+      assert.deepEqual([...shown.rgba], [...engine.decode(expected.bytes).rgba]);
+      file.release();
+    }
+    assert.deepEqual(engine.info(held, { name: 'held.bmp' }), engine.info(bytes, { name: 'held.bmp' }));
+    held.release();
+    assert.throws(() => engine.brighten(held), TypeError);
+  }
+});
+
+test('a refusal is refused, a job beyond the engine\'s means cannot be done', () => {
+  const huge = makeBmp({ depth: 24, width: 1, height: 1, next: () => 0 });
+  new DataView(huge.buffer).setInt32(18, 100000, true);
+  new DataView(huge.buffer).setInt32(22, 100000, true);
+  const small = makeBmp({ depth: 24, width: 2, height: 2, next: () => 7 });
+  const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, ...new Array(60).fill(0)]);
+  const cases = [
+    ['an empty file', () => engines[0].brighten(new Uint8Array(0)), 'refused', /an empty file, not a BMP/],
+    ['a PNG', () => engines[1].brighten(png), 'refused', /this is a PNG file, not a BMP/],
+    ['too many pixels to scale', () => engines[1].scale(huge, { percent: 50 }), 'refused', /exceeds the limit/],
+    ['too many pixels to show', () => engines[1].decode(huge), 'refused', /exceeds the limit/],
+    ['a new size beyond the limit', () => engines[0].scale(small, { width: 40000 }), 'cannot-do', /the new size would exceed the limit/],
+  ];
+  for (const [what, job, status, message] of cases) {
+    assert.throws(job, (error) => {
+      assert.ok(error instanceof QuindleError, what);
+      assert.equal(error.status, status, what);
+      assert.match(error.message, message, what);
+      return true;
+    });
+  }
+});
