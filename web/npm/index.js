@@ -101,25 +101,29 @@ function statusOf(error) {
 // valid until the engine's next call; `release()` frees the memory.
 export class HeldFile {
   #engine;
-  #source; // the bytes to copy again if the engine had to start afresh
+  #source; // the bytes to copy again if the engine had to start afresh; null for a result
   #release;
   #generation;
-  #pointer = 0;
-  length;
+  #pointer;
+  #length;
 
   constructor(engine, source, pointer, length, release) {
     this.#engine = engine;
     this.#source = source;
     this.#pointer = pointer;
-    this.length = length;
+    this.#length = length;
     this.#release = release;
     this.#generation = engine.generation;
+  }
+
+  get length() {
+    return this.#length;
   }
 
   // The address in the engine's current memory.
   address(engine) {
     if (engine !== this.#engine) throw new TypeError('the file is held by another engine');
-    if (this.#pointer === 0 && this.length > 0) throw new TypeError('the file was released');
+    if (this.#pointer === 0) throw new TypeError('the file was released');
     if (this.#generation !== engine.generation) {
       if (this.#source === null) {
         throw new QuindleError('cannot-do', 'the engine restarted after a failure; the result is gone');
