@@ -7,6 +7,8 @@
  *
  *   c_api_memory INPUT RUNS
  */
+#define _POSIX_C_SOURCE 200809L
+
 #include <quindle-bmp.h>
 #include <stdio.h>
 #include <stdlib.h>
