@@ -133,6 +133,17 @@ test('scale writes what the tool writes, and refuses as it does', () => {
   assert.throws(() => engines[0].scale(new Uint8Array(10), { percent: 5, fit: 2 }), TypeError);
 });
 
+test('scale warns of a file cut short as brightness does', () => {
+  const whole = makeBmp({ depth: 24, width: 5, height: 6, next: random(3) });
+  const cut = whole.subarray(0, whole.length - 20);
+  for (const engine of engines) {
+    assert.deepEqual(engine.scale(whole, { percent: 50 }).warnings, []);
+    const { warnings } = engine.scale(cut, { percent: 50 });
+    assert.deepEqual(warnings, ['cut short: 4 of 6 rows present; the missing rows are written white']);
+    assert.deepEqual(warnings, engine.brighten(cut).warnings);
+  }
+});
+
 test('decode gives the pixels the reader loads, top row first', () => {
   // 2 x 2 at 24 bits: bottom row blue, white; top row red, green.
   const bytes = makeBmp({ depth: 24, width: 2, height: 2, next: () => 0 });
