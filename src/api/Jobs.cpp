@@ -179,7 +179,7 @@ JobReport BrightenJob(const quindle_bmp_input& input, const quindle_bmp_output& 
     case QUINDLE_BMP_OUTPUT_MEMORY: {
       MallocSink sink;
       // The file written is about as long as the file read.
-      if (input.kind == QUINDLE_BMP_INPUT_MEMORY) sink.Reserve(input.size);
+      if (input.kind == QUINDLE_BMP_INPUT_MEMORY) sink.Expect(input.size);
       JobReport job = FromOutcome(
           BrightenStreamJob(*source, sink, redPercent, greenPercent, bluePercent), opened);
       if (job.error == QUINDLE_BMP_OK) Deliver(sink, output);
