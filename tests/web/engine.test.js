@@ -45,6 +45,17 @@ test('the SIMD128 build runs here', () => {
   assert.equal(simdSupported(), true);
 });
 
+test('both builds export every function of the C interface\'s header', () => {
+  const header = readFileSync(path.join(root, 'include/quindle-bmp.h'), 'utf8');
+  const declared = [...header.matchAll(/^QUINDLE_BMP_EXPORT [^(]*?\b(quindle_bmp_\w+)\(/gm)].map((match) => match[1]);
+  assert.ok(declared.includes('quindle_bmp_brighten') && declared.includes('quindle_bmp_result_info'));
+  for (const file of ['quindle-bmp.wasm', 'quindle-bmp-simd.wasm']) {
+    const module = new WebAssembly.Module(readFileSync(path.join(npmBuild, file)));
+    const exported = WebAssembly.Module.exports(module).map(({ name }) => name).filter((name) => name.startsWith('quindle_bmp_'));
+    assert.deepEqual(exported.sort(), [...declared].sort(), file);
+  }
+});
+
 test('the SIMD128 palette search gives what the straightforward scan gives', () => {
   const run = spawnSync(process.execPath, [path.join(root, 'build/wasm/checks/palette_scan_check.js')], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stdout + run.stderr);
