@@ -165,6 +165,35 @@ test('decode gives the pixels the reader loads, top row first', () => {
   assert.deepEqual([...rgba], [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255]);
 });
 
+test('decode gives every pixel of files of many sizes, in both builds', () => {
+  const next = random(99);
+  // What the file holds: rows bottom-up, blue, green, red or an index into
+  // the palette of blue, green, red, reserved.
+  const expected = (bytes, depth, width, height) => {
+    const view = new DataView(bytes.buffer, bytes.byteOffset);
+    const offBits = view.getUint32(10, true);
+    const stride = Math.floor((width * depth + 31) / 32) * 4;
+    const rgba = [];
+    for (let y = 0; y < height; y += 1) {
+      const row = offBits + (height - 1 - y) * stride;
+      for (let x = 0; x < width; x += 1) {
+        const at = depth === 24 ? row + 3 * x : 54 + 4 * bytes[row + x];
+        rgba.push(bytes[at + 2], bytes[at + 1], bytes[at], 255);
+      }
+    }
+    return rgba;
+  };
+  for (const depth of [24, 8]) {
+    for (const [width, height] of [[1, 1], [3, 5], [4, 4], [16, 8], [17, 9], [33, 4], [41, 7], [64, 3]]) {
+      const bytes = makeBmp({ depth, width, height, next });
+      for (const engine of engines) {
+        const { rgba } = engine.decode(bytes);
+        assert.deepEqual([...rgba], expected(bytes, depth, width, height), `${depth} bits, ${width} x ${height}, simd ${engine.simd}`);
+      }
+    }
+  }
+});
+
 test('bad arguments are refused before any work', () => {
   for (const value of [1.5, NaN, 2 ** 31, '100']) {
     assert.throws(() => engines[0].brighten(new Uint8Array(54), { red: value }), RangeError);

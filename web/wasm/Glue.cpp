@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -23,6 +24,10 @@
 #include "jobs/RefusalReason.h"
 #include "jobs/RowsWarning.h"
 #include "quindle-bmp.h"
+
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 // The JavaScript wrapper writes and reads these structures by byte offset
 // (web/npm/index.js); a change here must change it there.
@@ -79,24 +84,66 @@ std::string CutShortWarning(const quindle::DecodeJobOutcome& outcome,
   return quindle::RowsWarning(rows);
 }
 
+// One pixel: blue, green, red, alpha in memory to red, green, blue, 255.
+void WriteRgbaPixel(const quindle::ColorQuad* pixel, std::uint8_t* out) {
+  std::uint32_t word;
+  std::memcpy(&word, pixel, 4);
+  word = ((word >> 16) & 0xFFu) | (word & 0xFF00u) | ((word & 0xFFu) << 16) | 0xFF000000u;
+  std::memcpy(out, &word, 4);
+}
+
+#if defined(__wasm_simd128__)
+// Four columns of four pixels to four rows of four: a 4 x 4 transposition
+// of 32-bit pixels, then each pixel's bytes reordered and alpha set.
+void WriteRgbaBlock(const quindle::ColorQuad* column, std::size_t height, std::uint8_t* out,
+                    std::size_t width) {
+  const v128_t c0 = wasm_v128_load(column);
+  const v128_t c1 = wasm_v128_load(column + height);
+  const v128_t c2 = wasm_v128_load(column + 2 * height);
+  const v128_t c3 = wasm_v128_load(column + 3 * height);
+  const v128_t t0 = wasm_i32x4_shuffle(c0, c1, 0, 4, 1, 5);
+  const v128_t t1 = wasm_i32x4_shuffle(c2, c3, 0, 4, 1, 5);
+  const v128_t t2 = wasm_i32x4_shuffle(c0, c1, 2, 6, 3, 7);
+  const v128_t t3 = wasm_i32x4_shuffle(c2, c3, 2, 6, 3, 7);
+  const v128_t rows[4] = {wasm_i64x2_shuffle(t0, t1, 0, 2), wasm_i64x2_shuffle(t0, t1, 1, 3),
+                          wasm_i64x2_shuffle(t2, t3, 0, 2), wasm_i64x2_shuffle(t2, t3, 1, 3)};
+  const v128_t alpha = wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u));
+  for (std::size_t k = 0; k < 4; ++k) {
+    const v128_t rgb = wasm_i8x16_shuffle(rows[k], rows[k], 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11,
+                                          14, 13, 12, 15);
+    wasm_v128_store(out + 4 * k * width, wasm_v128_or(rgb, alpha));
+  }
+}
+#endif
+
 // Rows top to bottom, four bytes red, green, blue, 255 per pixel, from the
-// column-major grid: bands of columns are read side by side, so the rows are
-// written in runs and each column read in order.
+// column-major grid: bands of 16 columns are read side by side, so every
+// row is written a whole cache line at a time and each column read in
+// order; with SIMD128 in blocks of 4 x 4 pixels.
 void WriteRgba(const quindle::BitmapImage& image, std::uint8_t* rgba) {
   const auto width = static_cast<std::size_t>(image.Width());
   const auto height = static_cast<std::size_t>(image.Height());
-  constexpr std::size_t kBand = 64;
-  const std::span<const quindle::ColorQuad> grid = image.Pixels();
+  constexpr std::size_t kBand = 16;
+  const quindle::ColorQuad* grid = image.Pixels().data();
   for (std::size_t first = 0; first < width; first += kBand) {
     const std::size_t last = std::min(width, first + kBand);
-    for (std::size_t y = 0; y < height; ++y) {
-      std::uint8_t* out = rgba + 4 * (y * width + first);
-      for (std::size_t x = first; x < last; ++x, out += 4) {
-        const quindle::ColorQuad pixel = grid[x * height + y];
-        out[0] = pixel.red;
-        out[1] = pixel.green;
-        out[2] = pixel.blue;
-        out[3] = 255;
+    std::size_t y = 0;
+#if defined(__wasm_simd128__)
+    const std::size_t blockLast = first + (last - first) / 4 * 4;
+    for (; y + 4 <= height; y += 4) {
+      for (std::size_t x = first; x < blockLast; x += 4) {
+        WriteRgbaBlock(grid + x * height + y, height, rgba + 4 * (y * width + x), width);
+      }
+      for (std::size_t row = y; row < y + 4; ++row) {
+        for (std::size_t x = blockLast; x < last; ++x) {
+          WriteRgbaPixel(grid + x * height + row, rgba + 4 * (row * width + x));
+        }
+      }
+    }
+#endif
+    for (; y < height; ++y) {
+      for (std::size_t x = first; x < last; ++x) {
+        WriteRgbaPixel(grid + x * height + y, rgba + 4 * (y * width + x));
       }
     }
   }
