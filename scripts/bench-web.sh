@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --build --preset release -j "$(nproc)" --target make_bench_images quindle-bmp > /dev/null
+cmake --build --preset release -j "$(nproc)" --target make_bench_images quindle-bmp c_api_memory > /dev/null
 folder="$(mktemp -d)"
 trap 'rm -rf "${folder}"' EXIT
 build/release/bench/make_bench_images "${folder}" 6000 4000 > /dev/null

@@ -1,26 +1,35 @@
 // The WebAssembly engine in Node against the native tool on 6000 x 4000
 // files at 24 and 8 bits (red 120 %, green 100 %, blue 80 %): whole
-// processes file to file, and the engine's job alone in one process.
+// processes file to file, the engine's job alone in one process (its result
+// copied out as bytes, or read where it lies with `hold`), and the C
+// library's job from memory to memory in one native process.
 // Prints a Markdown table. Usage: node engine-vs-native.mjs FOLDER
 // where FOLDER holds input-24.bmp and input-8.bmp (bench/make_bench_images).
 import { execFileSync, spawnSync } from 'node:child_process';
-import { readFileSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const tool = path.join(root, 'build/release/tools/quindle-bmp');
+const cApi = path.join(root, 'build/release/bench/c_api_memory');
 const folder = process.argv[2];
 const runs = 7;
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
-// Wall and CPU (user + system) seconds of one process, from GNU time.
+// Wall and CPU (user + system) seconds of one process. The shell's `times`
+// gives its children's CPU to the millisecond (GNU time only to 10 ms, too
+// coarse for a native run of 20 ms).
 function timed(command, args) {
-  const run = spawnSync('/usr/bin/time', ['-f', '%e %U %S', command, ...args], { encoding: 'utf8' });
+  const start = performance.now();
+  const run = spawnSync('bash', ['-c', '"$@" > /dev/null || exit 1; times', 'timed', command, ...args], { encoding: 'utf8' });
+  const wall = (performance.now() - start) / 1000;
   if (run.status !== 0) throw new Error(run.stderr);
-  const [wall, user, system] = run.stderr.trim().split('\n').pop().split(' ').map(Number);
-  return { wall, cpu: user + system };
+  const seconds = run.stdout.trim().split('\n').pop().split(' ')
+    .map((field) => field.match(/^(\d+)m([\d.]+)s$/)).map(([, minutes, rest]) => 60 * Number(minutes) + Number(rest));
+  return { wall, cpu: seconds[0] + seconds[1] };
 }
 
 function processes(command, args) {
@@ -32,14 +41,21 @@ function processes(command, args) {
 const { createEngine } = await import(path.join(root, 'build/wasm/npm/index.js'));
 const engines = { simd: await createEngine({ simd: true }), plain: await createEngine({ simd: false }) };
 
-function inProcess(engine, bytes, count) {
-  engine.brighten(bytes, { red: 120, green: 100, blue: 80 });
+// The job in memory: the file copied in, the result copied out as bytes;
+// with `hold`, the result is read where it lies (as the page and a file
+// writer can) and released.
+function inProcess(engine, bytes, count, hold = false) {
+  const job = () => {
+    const result = engine.brighten(bytes, { red: 120, green: 100, blue: 80, hold });
+    result.file?.release();
+  };
+  job();
   const wall = [];
   const cpu = [];
   for (let i = 0; i < count; i += 1) {
     const usage = process.cpuUsage();
     const start = performance.now();
-    engine.brighten(bytes, { red: 120, green: 100, blue: 80 });
+    job();
     wall.push((performance.now() - start) / 1000);
     const used = process.cpuUsage(usage);
     cpu.push((used.user + used.system) / 1e6);
@@ -48,7 +64,8 @@ function inProcess(engine, bytes, count) {
 }
 
 const cpuName = execFileSync('sh', ['-c', "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], { encoding: 'utf8' }).trim();
-console.log(`Measured ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC on ${cpuName}, Node ${process.version}; medians of ${runs} runs after one warm-up; CPU is user + system time.\n`);
+const load = () => loadavg().map((value) => value.toFixed(2)).join(', ');
+console.log(`Measured ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC on ${cpuName}, Node ${process.version}; medians of ${runs} runs after one warm-up; CPU is user + system time; load average ${load()} at the start.\n`);
 console.log('| file | how | wall | CPU | CPU relative to the native tool |');
 console.log('|---|---|---|---|---|');
 for (const depth of [24, 8]) {
@@ -58,18 +75,19 @@ for (const depth of [24, 8]) {
   const native = processes(tool, ['brightness', '-q', input, '-o', output, '-r', '120', '-g', '100', '-b', '80']);
   const nativeBytes = readFileSync(output);
   const rows = [['native tool, file to file', native]];
+  if (existsSync(cApi)) {
+    const [wall, cpu] = execFileSync(cApi, [input, `${runs}`], { encoding: 'utf8' }).trim().split(' ').map(Number);
+    rows.push(['native C library in one process, memory to memory', { wall, cpu }]);
+  }
   for (const build of ['simd', 'plain']) {
-    // The plain build's full palette scans take many seconds at 8 bits: fewer runs.
-    if (build === 'plain' && depth === 8) {
-      rows.push([`wasm ${build} in Node, job in memory`, inProcess(engines[build], readFileSync(input), 1)]);
-      continue;
-    }
     rows.push([`wasm ${build} in Node, whole process file to file`, processes('node', [path.join(here, 'brighten-file.mjs'), ...args, build])]);
     if (!readFileSync(output).equals(nativeBytes)) throw new Error(`the ${build} build wrote other bytes at ${depth} bits`);
     rows.push([`wasm ${build} in Node, job in memory`, inProcess(engines[build], readFileSync(input), runs)]);
+    rows.push([`wasm ${build} in Node, job in memory, result read in place`, inProcess(engines[build], readFileSync(input), runs, true)]);
   }
   for (const [how, { wall, cpu }] of rows) {
     console.log(`| ${depth}-bit 6000 x 4000 | ${how} | ${wall.toFixed(3)} s | ${cpu.toFixed(3)} s | ${(cpu / native.cpu).toFixed(2)} x |`);
   }
   rmSync(output, { force: true });
 }
+console.log(`\nLoad average ${load()} at the end.`);

@@ -179,6 +179,8 @@ JobReport BrightenJob(const quindle_bmp_input& input, const quindle_bmp_output& 
                          opened);
     case QUINDLE_BMP_OUTPUT_MEMORY: {
       MallocSink sink;
+      // The file written is about as long as the file read.
+      if (input.kind == QUINDLE_BMP_INPUT_MEMORY) sink.Expect(input.size);
       JobReport job = FromOutcome(
           BrightenStreamJob(*source, sink, redPercent, greenPercent, bluePercent), opened);
       if (job.error == QUINDLE_BMP_OK) Deliver(sink, output);

@@ -12,8 +12,14 @@ bool MallocSink::Write(const void* data, std::size_t size) {
       errno = ENOMEM;
       return false;
     }
-    const std::size_t capacity = std::max({std::size_t{4096}, capacity_ * 2, size_ + size});
+    const std::size_t capacity =
+        std::max({std::size_t{4096}, capacity_ * 2, size_ + size, expected_});
     auto* grown = static_cast<unsigned char*>(std::realloc(buffer_.get(), capacity));
+    if (grown == nullptr && expected_ > 0) {
+      // The expected length was too much at once: grow as the bytes come.
+      expected_ = 0;
+      return Write(data, size);
+    }
     if (grown == nullptr) {
       errno = ENOMEM;
       return false;

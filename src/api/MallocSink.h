@@ -18,6 +18,11 @@ using MallocBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
 // not bytes.
 class MallocSink final : public ByteSink {
  public:
+  // The length the output will about have, when known: the first write
+  // makes room for all of it, where a buffer grown step by step is copied
+  // at every step wherever realloc cannot remap pages (WebAssembly). Nothing
+  // is allocated before the first write, so an input refused costs nothing.
+  void Expect(std::size_t size) { expected_ = size; }
   bool Write(const void* data, std::size_t size) override;
   // Hands the buffer over; the sink is empty afterwards.
   MallocBuffer Release(std::size_t& size);
@@ -26,6 +31,7 @@ class MallocSink final : public ByteSink {
   MallocBuffer buffer_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t expected_ = 0;
 };
 
 }  // namespace quindle::api

@@ -45,6 +45,17 @@ test('the SIMD128 build runs here', () => {
   assert.equal(simdSupported(), true);
 });
 
+test('both builds export every function of the C interface\'s header', () => {
+  const header = readFileSync(path.join(root, 'include/quindle-bmp.h'), 'utf8');
+  const declared = [...header.matchAll(/^QUINDLE_BMP_EXPORT [^(]*?\b(quindle_bmp_\w+)\(/gm)].map((match) => match[1]);
+  assert.ok(declared.includes('quindle_bmp_brighten') && declared.includes('quindle_bmp_result_info'));
+  for (const file of ['quindle-bmp.wasm', 'quindle-bmp-simd.wasm']) {
+    const module = new WebAssembly.Module(readFileSync(path.join(npmBuild, file)));
+    const exported = WebAssembly.Module.exports(module).map(({ name }) => name).filter((name) => name.startsWith('quindle_bmp_'));
+    assert.deepEqual(exported.sort(), [...declared].sort(), file);
+  }
+});
+
 test('the SIMD128 palette search gives what the straightforward scan gives', () => {
   const run = spawnSync(process.execPath, [path.join(root, 'build/wasm/checks/palette_scan_check.js')], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stdout + run.stderr);
@@ -133,6 +144,17 @@ test('scale writes what the tool writes, and refuses as it does', () => {
   assert.throws(() => engines[0].scale(new Uint8Array(10), { percent: 5, fit: 2 }), TypeError);
 });
 
+test('scale warns of a file cut short as brightness does', () => {
+  const whole = makeBmp({ depth: 24, width: 5, height: 6, next: random(3) });
+  const cut = whole.subarray(0, whole.length - 20);
+  for (const engine of engines) {
+    assert.deepEqual(engine.scale(whole, { percent: 50 }).warnings, []);
+    const { warnings } = engine.scale(cut, { percent: 50 });
+    assert.deepEqual(warnings, ['cut short: 4 of 6 rows present; the missing rows are written white']);
+    assert.deepEqual(warnings, engine.brighten(cut).warnings);
+  }
+});
+
 test('decode gives the pixels the reader loads, top row first', () => {
   // 2 x 2 at 24 bits: bottom row blue, white; top row red, green.
   const bytes = makeBmp({ depth: 24, width: 2, height: 2, next: () => 0 });
@@ -141,6 +163,35 @@ test('decode gives the pixels the reader loads, top row first', () => {
   const { width, height, rgba } = engines[1].decode(bytes);
   assert.deepEqual([width, height], [2, 2]);
   assert.deepEqual([...rgba], [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255]);
+});
+
+test('decode gives every pixel of files of many sizes, in both builds', () => {
+  const next = random(99);
+  // What the file holds: rows bottom-up, blue, green, red or an index into
+  // the palette of blue, green, red, reserved.
+  const expected = (bytes, depth, width, height) => {
+    const view = new DataView(bytes.buffer, bytes.byteOffset);
+    const offBits = view.getUint32(10, true);
+    const stride = Math.floor((width * depth + 31) / 32) * 4;
+    const rgba = [];
+    for (let y = 0; y < height; y += 1) {
+      const row = offBits + (height - 1 - y) * stride;
+      for (let x = 0; x < width; x += 1) {
+        const at = depth === 24 ? row + 3 * x : 54 + 4 * bytes[row + x];
+        rgba.push(bytes[at + 2], bytes[at + 1], bytes[at], 255);
+      }
+    }
+    return rgba;
+  };
+  for (const depth of [24, 8]) {
+    for (const [width, height] of [[1, 1], [3, 5], [4, 4], [16, 8], [17, 9], [33, 4], [41, 7], [64, 3]]) {
+      const bytes = makeBmp({ depth, width, height, next });
+      for (const engine of engines) {
+        const { rgba } = engine.decode(bytes);
+        assert.deepEqual([...rgba], expected(bytes, depth, width, height), `${depth} bits, ${width} x ${height}, simd ${engine.simd}`);
+      }
+    }
+  }
 });
 
 test('bad arguments are refused before any work', () => {
@@ -162,4 +213,49 @@ test('an empty input and a hostile size are refused in the tool\'s words', () =>
   const { bytes, warnings } = engines[0].brighten(huge, { red: 50 });
   assert.equal(bytes.length, 54 + 9000 * 27000);
   assert.equal(warnings.length, 1);
+});
+
+test('a held file serves many jobs; a held result is read where it lies', () => {
+  const next = random(11);
+  const bytes = makeBmp({ depth: 8, width: 37, height: 5, next, cutShort: 9 });
+  for (const engine of engines) {
+    const held = engine.hold(bytes);
+    const expected = engine.brighten(bytes, { red: 130, blue: 40 });
+    for (let round = 0; round < 2; round += 1) {
+      assert.deepEqual(engine.brighten(held, { red: 130, blue: 40 }), expected);
+      const { file, warnings } = engine.brighten(held, { red: 130, blue: 40, hold: true });
+      assert.deepEqual(warnings, expected.warnings);
+      assert.ok(Buffer.from(file.view()).equals(expected.bytes));
+      // Decoded in place, as the page draws it.
+      const shown = engine.decode(file, { view: true });
+      assert.deepEqual([...shown.rgba], [...engine.decode(expected.bytes).rgba]);
+      file.release();
+    }
+    assert.deepEqual(engine.info(held, { name: 'held.bmp' }), engine.info(bytes, { name: 'held.bmp' }));
+    held.release();
+    assert.throws(() => engine.brighten(held), TypeError);
+  }
+});
+
+test('a refusal is refused, a job beyond the engine\'s means cannot be done', () => {
+  const huge = makeBmp({ depth: 24, width: 1, height: 1, next: () => 0 });
+  new DataView(huge.buffer).setInt32(18, 100000, true);
+  new DataView(huge.buffer).setInt32(22, 100000, true);
+  const small = makeBmp({ depth: 24, width: 2, height: 2, next: () => 7 });
+  const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, ...new Array(60).fill(0)]);
+  const cases = [
+    ['an empty file', () => engines[0].brighten(new Uint8Array(0)), 'refused', /an empty file, not a BMP/],
+    ['a PNG', () => engines[1].brighten(png), 'refused', /this is a PNG file, not a BMP/],
+    ['too many pixels to scale', () => engines[1].scale(huge, { percent: 50 }), 'refused', /exceeds the limit/],
+    ['too many pixels to show', () => engines[1].decode(huge), 'refused', /exceeds the limit/],
+    ['a new size beyond the limit', () => engines[0].scale(small, { width: 40000 }), 'cannot-do', /the new size would exceed the limit/],
+  ];
+  for (const [what, job, status, message] of cases) {
+    assert.throws(job, (error) => {
+      assert.ok(error instanceof QuindleError, what);
+      assert.equal(error.status, status, what);
+      assert.match(error.message, message, what);
+      return true;
+    });
+  }
 });

@@ -1,17 +1,49 @@
 /** The bytes of a file: a Uint8Array, an ArrayBuffer or another view of one. */
 export type FileBytes = Uint8Array | ArrayBuffer | ArrayBufferView;
 
+/**
+ * A file kept in an engine's memory (Engine.hold), or a result kept there
+ * (brighten with `hold`): jobs take it without copying it in again.
+ */
+export class HeldFile {
+  readonly length: number;
+  /** The bytes where they lie: valid until the engine's next call. */
+  view(): Uint8Array;
+  /** Frees the memory; the file cannot be used after. */
+  release(): void;
+}
+
+/** Bytes, or a file already held in the same engine. */
+export type EngineInput = FileBytes | HeldFile;
+
 export interface BrightnessOptions {
   /** Percent of red, any 32-bit integer; 100 keeps it, 0 or less gives 0. */
   red?: number;
   green?: number;
   blue?: number;
-  /** The file's name, used in messages (default "input.bmp"). */
+  /** Accepted for older callers; messages name no file. */
   name?: string;
 }
 
+export interface HoldOption {
+  /** Keep the result in the engine as a HeldFile instead of copying it out. */
+  hold?: boolean;
+}
+
+export interface Held {
+  /** The BMP file as quindle-bmp writes it, in the engine until released. */
+  file: HeldFile;
+  warnings: string[];
+}
+
 export interface NameOption {
+  /** The name the header report gives as its path (default "input.bmp"). */
   name?: string;
+}
+
+export interface ViewOption {
+  /** Give the pixels where they lie in the engine: valid until its next call. */
+  view?: boolean;
 }
 
 /** Exactly one of these picks the new size. */
@@ -62,10 +94,13 @@ export class QuindleError extends Error {
 export class Engine {
   /** Whether this instance runs the SIMD128 build. */
   readonly simd: boolean;
-  brighten(input: FileBytes, options?: BrightnessOptions): Written;
-  info(input: FileBytes, options?: NameOption): HeaderReport;
-  scale(input: FileBytes, size: ScaleSize, options?: NameOption): Scaled;
-  decode(input: FileBytes, options?: NameOption): Decoded;
+  /** Copies a file into the engine once, for many jobs. */
+  hold(input: FileBytes): HeldFile;
+  brighten(input: EngineInput, options: BrightnessOptions & { hold: true }): Held;
+  brighten(input: EngineInput, options?: BrightnessOptions & HoldOption): Written;
+  info(input: EngineInput, options?: NameOption): HeaderReport;
+  scale(input: EngineInput, size: ScaleSize, options?: NameOption): Scaled;
+  decode(input: EngineInput, options?: NameOption & ViewOption): Decoded;
 }
 
 /** Whether this JavaScript engine runs WebAssembly SIMD128. */

@@ -73,8 +73,76 @@ function hostImports(module, memoryOf) {
 }
 
 const decoder = new TextDecoder();
+const encoder = new TextEncoder();
 // The module's memory has 32-bit addresses; a file must leave room for the result.
 const maximumInput = 2 ** 31;
+
+// The C interface's codes (quindle_bmp_error) and structures as laid out in
+// the module's 32-bit memory; web/wasm/Glue.cpp checks the offsets.
+const OK = 0;
+const ERROR_ARGUMENT = 1;
+const ERROR_TOO_LARGE = 4;
+const ERROR_NO_MEMORY = 5;
+const INPUT_MEMORY = 1;
+const OUTPUT_MEMORY = 1;
+const structSize = 24; // quindle_bmp_input and quindle_bmp_output: kind, path, data, size, ...
+const headerInfo = { width: 20, height: 24, json: 88 }; // in quindle_bmp_header_info
+const scaleModes = { percent: 0, width: 1, height: 2, fit: 3 };
+const pixelLimit = 268435456;
+
+// How a call that did not end in a file is reported: an input that is no BMP
+// the reader accepts is refused; memory running out is no fault of the file.
+function statusOf(error) {
+  return error === ERROR_NO_MEMORY || error === ERROR_ARGUMENT ? 'cannot-do' : 'refused';
+}
+
+// A file copied once into an engine's memory, for many jobs without copying
+// it again (a page brightening one file at every slider move). `view()` is
+// valid until the engine's next call; `release()` frees the memory.
+export class HeldFile {
+  #engine;
+  #source; // the bytes to copy again if the engine had to start afresh; null for a result
+  #release;
+  #generation;
+  #pointer;
+  #length;
+
+  constructor(engine, source, pointer, length, release) {
+    this.#engine = engine;
+    this.#source = source;
+    this.#pointer = pointer;
+    this.#length = length;
+    this.#release = release;
+    this.#generation = engine.generation;
+  }
+
+  get length() {
+    return this.#length;
+  }
+
+  // The address in the engine's current memory.
+  address(engine) {
+    if (engine !== this.#engine) throw new TypeError('the file is held by another engine');
+    if (this.#pointer === 0) throw new TypeError('the file was released');
+    if (this.#generation !== engine.generation) {
+      if (this.#source === null) {
+        throw new QuindleError('cannot-do', 'the engine restarted after a failure; the result is gone');
+      }
+      const held = engine.hold(this.#source);
+      [this.#pointer, this.#release, this.#generation] = [held.address(engine), held.#release, held.#generation];
+    }
+    return this.#pointer;
+  }
+
+  view() {
+    return new Uint8Array(this.#engine.memory.buffer, this.address(this.#engine), this.length);
+  }
+
+  release() {
+    if (this.#pointer !== 0 && this.#generation === this.#engine.generation) this.#release(this.#pointer);
+    this.#pointer = 0;
+  }
+}
 
 // One instance of the engine. Its methods are synchronous; a trap (memory
 // exhausted beyond what the module can ask for) replaces the instance, so
@@ -82,6 +150,10 @@ const maximumInput = 2 ** 31;
 export class Engine {
   #module;
   #exports;
+  #result = 0;  // one quindle_bmp_result for every call
+  #structs = 0; // an input and an output structure, and the output's data and size
+  #views = [];  // results whose memory the caller reads until the next call
+  generation = 0;
   simd;
 
   constructor(module, simd) {
@@ -90,12 +162,21 @@ export class Engine {
     this.#instantiate();
   }
 
+  get memory() {
+    return this.#exports.memory;
+  }
+
   #instantiate() {
     let memory = null;
     const instance = new WebAssembly.Instance(this.#module, hostImports(this.#module, () => memory));
     memory = instance.exports.memory;
     instance.exports._initialize();
     this.#exports = instance.exports;
+    this.#views = [];
+    this.generation += 1;
+    this.#result = this.#exports.quindle_bmp_result_new() >>> 0;
+    this.#structs = this.#exports.malloc(2 * structSize + 8) >>> 0;
+    if (this.#result === 0 || this.#structs === 0) throw new Error('the engine has no memory to start');
   }
 
   #text(pointer) {
@@ -105,82 +186,190 @@ export class Engine {
     return decoder.decode(bytes.subarray(pointer, end));
   }
 
-  // Calls a job with the input copied into the module's memory and the name
-  // as a C string; gives the result's fields.
-  #run(job, input, name, ...numbers) {
-    const e = this.#exports;
+  // Frees what the previous call left for the caller to read.
+  #settle() {
+    for (const free of this.#views) free();
+    this.#views = [];
+  }
+
+  // Copies a file into the engine's memory: it stays there until released.
+  hold(input) {
+    this.#settle();
     const bytes = toBytes(input);
-    const nameBytes = new TextEncoder().encode(`${name}\0`);
     if (bytes.length > maximumInput) {
       throw new QuindleError('cannot-do', `the file is larger than the engine's ${maximumInput} bytes of memory`);
     }
     // Addresses and sizes are unsigned 32-bit: past 2 GiB they would read as negative.
-    const inputPointer = e.malloc(Math.max(bytes.length, 1)) >>> 0;
-    const namePointer = e.malloc(nameBytes.length) >>> 0;
-    let result = 0;
+    const pointer = this.#exports.malloc(Math.max(bytes.length, 1)) >>> 0;
+    if (pointer === 0) throw new QuindleError('cannot-do', 'not enough memory for the file');
+    new Uint8Array(this.#exports.memory.buffer, pointer, bytes.length).set(bytes);
+    const free = this.#exports.free;
+    return new HeldFile(this, bytes, pointer, bytes.length, (address) => free(address));
+  }
+
+  // Runs `job` with the input in the engine's memory: a held file as it is,
+  // other bytes copied in for this call only.
+  #withInput(input, job) {
+    this.#settle();
+    if (input instanceof HeldFile) return job(input.address(this), input.length);
+    const held = this.hold(input);
     try {
-      if (inputPointer === 0 || namePointer === 0) {
-        throw new QuindleError('cannot-do', 'not enough memory for the file');
-      }
-      new Uint8Array(e.memory.buffer, inputPointer, bytes.length).set(bytes);
-      new Uint8Array(e.memory.buffer, namePointer, nameBytes.length).set(nameBytes);
-      try {
-        result = job(inputPointer, bytes.length, namePointer, ...numbers) >>> 0;
-      } catch (error) {
-        // A trap or an exception nothing caught leaves the instance unusable.
-        this.#instantiate();
-        throw new QuindleError('cannot-do', `the engine failed: ${error.message ?? error}`);
-      }
-      const status = statusNames[e.QuindleWebStatus(result)];
-      if (status !== 'done') throw new QuindleError(status, this.#text(e.QuindleWebMessage(result) >>> 0));
-      const start = e.QuindleWebBytes(result) >>> 0;
-      // One copy out of the module's memory, not a zeroed array filled after.
-      const out = new Uint8Array(e.memory.buffer.slice(start, start + (e.QuindleWebSize(result) >>> 0)));
-      const warnings = this.#text(e.QuindleWebWarnings(result) >>> 0);
-      return {
-        bytes: out,
-        warnings: warnings === '' ? [] : warnings.split('\n'),
-        width: e.QuindleWebWidth(result),
-        height: e.QuindleWebHeight(result),
-      };
+      return job(held.address(this), held.length);
     } finally {
-      if (result !== 0) e.QuindleWebFree(result);
-      // After a trap the old instance's memory is gone with it.
-      if (e === this.#exports) {
-        e.free(namePointer);
-        e.free(inputPointer);
-      }
+      held.release();
     }
   }
 
-  brighten(input, { red = 100, green = 100, blue = 100, name = 'input.bmp' } = {}) {
+  // Calls into the module; a trap or an exception nothing caught leaves the
+  // instance unusable.
+  #call(job) {
+    try {
+      return job();
+    } catch (error) {
+      this.#instantiate();
+      throw new QuindleError('cannot-do', `the engine failed: ${error.message ?? error}`);
+    }
+  }
+
+  // Fills the input structure for memory at `pointer` and the output
+  // structure for a buffer the library allocates; gives their addresses.
+  #memoryInOut(pointer, length) {
+    const view = new DataView(this.#exports.memory.buffer, this.#structs, 2 * structSize + 8);
+    const dataSlot = this.#structs + 2 * structSize;
+    for (let offset = 0; offset < 2 * structSize + 8; offset += 4) view.setUint32(offset, 0, true);
+    view.setUint32(0, INPUT_MEMORY, true);
+    view.setUint32(8, pointer, true);
+    view.setUint32(12, length, true);
+    view.setUint32(structSize, OUTPUT_MEMORY, true);
+    view.setUint32(structSize + 8, dataSlot, true);
+    view.setUint32(structSize + 12, dataSlot + 4, true);
+    return [this.#structs, this.#structs + structSize];
+  }
+
+  // The buffer a job wrote: kept in the engine as a HeldFile, or copied out.
+  #output(hold) {
+    const e = this.#exports;
+    const view = new DataView(e.memory.buffer, this.#structs + 2 * structSize, 8);
+    const pointer = view.getUint32(0, true);
+    const length = view.getUint32(4, true);
+    if (hold) return new HeldFile(this, null, pointer, length, (address) => e.quindle_bmp_free(address));
+    // One copy out of the module's memory, not a zeroed array filled after.
+    const bytes = new Uint8Array(e.memory.buffer.slice(pointer, pointer + length));
+    e.quindle_bmp_free(pointer);
+    return bytes;
+  }
+
+  #warnings() {
+    const e = this.#exports;
+    const count = e.quindle_bmp_result_warning_count(this.#result) >>> 0;
+    return Array.from({ length: count }, (_, index) => this.#text(e.quindle_bmp_result_warning(this.#result, index) >>> 0));
+  }
+
+  #failure(status) {
+    return new QuindleError(status, this.#text(this.#exports.quindle_bmp_result_message(this.#result) >>> 0));
+  }
+
+  // With `hold`, the result stays in the engine as a HeldFile ({file,
+  // warnings}) for a following decode or a view, until released.
+  brighten(input, { red = 100, green = 100, blue = 100, hold = false } = {}) {
     const percent = [red, green, blue].map((value, n) => checkedInteger(value, ['red', 'green', 'blue'][n]));
-    const { bytes, warnings } = this.#run(this.#exports.QuindleWebBrighten, input, name, ...percent);
-    return { bytes, warnings };
+    return this.#withInput(input, (pointer, length) => {
+      const e = this.#exports;
+      const [inputStruct, outputStruct] = this.#memoryInOut(pointer, length);
+      const error = this.#call(() => e.quindle_bmp_brighten(inputStruct, outputStruct, ...percent, this.#result));
+      if (error !== OK) throw this.#failure(statusOf(error));
+      const warnings = this.#warnings();
+      return hold ? { file: this.#output(true), warnings } : { bytes: this.#output(false), warnings };
+    });
   }
 
+  // Memory inputs are named "-" by the C interface; the report takes the
+  // caller's name, as the tool's takes the file's.
   info(input, { name = 'input.bmp' } = {}) {
-    const { bytes } = this.#run(this.#exports.QuindleWebInfo, input, name);
-    return JSON.parse(decoder.decode(bytes));
+    return this.#withInput(input, (pointer, length) => {
+      const e = this.#exports;
+      const [inputStruct] = this.#memoryInOut(pointer, length);
+      const error = this.#call(() => e.quindle_bmp_info(inputStruct, this.#result));
+      if (error !== OK) throw this.#failure(statusOf(error));
+      const report = JSON.parse(this.#text(this.#headerField(headerInfo.json)));
+      report.path = decoder.decode(encoder.encode(name));
+      return report;
+    });
   }
 
-  scale(input, size, { name = 'input.bmp' } = {}) {
-    const modes = { percent: 'P', width: 'W', height: 'H', fit: 'F' };
-    const given = Object.keys(modes).filter((key) => size?.[key] !== undefined);
+  #headerField(offset) {
+    const header = this.#exports.quindle_bmp_result_info(this.#result) >>> 0;
+    return new DataView(this.#exports.memory.buffer).getUint32(header + offset, true);
+  }
+
+  scale(input, size) {
+    const given = Object.keys(scaleModes).filter((key) => size?.[key] !== undefined);
     if (given.length !== 1) {
       throw new TypeError('scale takes exactly one of percent, width, height and fit');
     }
     const amount = checkedInteger(size[given[0]], given[0]);
     if (amount < 1) throw new RangeError(`${given[0]} must be at least 1`);
-    const { bytes, warnings, width, height } = this.#run(
-      this.#exports.QuindleWebScale, input, name, modes[given[0]].charCodeAt(0), amount);
-    return { bytes, warnings, width, height };
+    return this.#withInput(input, (pointer, length) => {
+      const e = this.#exports;
+      const [inputStruct, outputStruct] = this.#memoryInOut(pointer, length);
+      const error = this.#call(() => e.quindle_bmp_scale(inputStruct, outputStruct, scaleModes[given[0]], amount, this.#result));
+      if (error !== OK) {
+        const failure = this.#failure(statusOf(error));
+        // Too large is a refusal when the file itself is, and cannot-do when
+        // only the new size would be.
+        if (error === ERROR_TOO_LARGE && !this.#tooManyPixels(inputStruct)) failure.status = 'cannot-do';
+        throw failure;
+      }
+      const warnings = this.#warnings();
+      const bytes = this.#output(false);
+      // The written file's 40-byte header: width, then height, bottom-up.
+      const header = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+      return { bytes, warnings, width: header.getInt32(18, true), height: header.getInt32(22, true) };
+    });
   }
 
-  // The pixels as the reader loads them: rows top to bottom, RGBA.
-  decode(input, { name = 'input.bmp' } = {}) {
-    const { bytes, warnings, width, height } = this.#run(this.#exports.QuindleWebDecode, input, name);
-    return { rgba: new Uint8ClampedArray(bytes.buffer), width, height, warnings };
+  // Whether the file's headers declare more pixels than the reader takes;
+  // the result object then holds the header report.
+  #tooManyPixels(inputStruct) {
+    if (this.#exports.quindle_bmp_info(inputStruct, this.#result) !== OK) return false;
+    const width = this.#headerField(headerInfo.width) | 0;
+    const height = this.#headerField(headerInfo.height) | 0;
+    return Math.abs(width) * Math.abs(height) > pixelLimit;
+  }
+
+  // The pixels as the reader loads them: rows top to bottom, RGBA. With
+  // `view`, `rgba` is read in the engine's memory, valid until its next
+  // call: for drawing at once without a copy.
+  decode(input, { view = false } = {}) {
+    return this.#withInput(input, (pointer, length) => {
+      const e = this.#exports;
+      const result = this.#call(() => e.QuindleWebDecode(pointer, length) >>> 0);
+      if (result === 0) throw new QuindleError('cannot-do', 'not enough memory to show the image');
+      let kept = false;
+      try {
+        const status = statusNames[e.QuindleWebDecodedStatus(result)];
+        if (status !== 'done') throw new QuindleError(status, this.#text(e.QuindleWebDecodedMessage(result) >>> 0));
+        const start = e.QuindleWebDecodedPixels(result) >>> 0;
+        const size = e.QuindleWebDecodedSize(result) >>> 0;
+        const warnings = this.#text(e.QuindleWebDecodedWarnings(result) >>> 0);
+        let rgba;
+        if (view) {
+          rgba = new Uint8ClampedArray(e.memory.buffer, start, size);
+          this.#views.push(() => e.QuindleWebDecodedFree(result));
+          kept = true;
+        } else {
+          rgba = new Uint8ClampedArray(e.memory.buffer.slice(start, start + size));
+        }
+        return {
+          rgba,
+          width: e.QuindleWebDecodedWidth(result),
+          height: e.QuindleWebDecodedHeight(result),
+          warnings: warnings === '' ? [] : warnings.split('\n'),
+        };
+      } finally {
+        if (!kept) e.QuindleWebDecodedFree(result);
+      }
+    });
   }
 }
 

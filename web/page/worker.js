@@ -7,7 +7,7 @@ import { createEngine, QuindleError } from './engine/index.js';
 const enginePromise = createEngine();
 enginePromise.catch((error) => postMessage({ type: 'broken', message: error.message }));
 const canvases = {};
-let file = null; // { name, bytes }
+let file = null; // { name, held }: the open file, held in the engine
 let pending = null;
 let scheduled = false;
 let downloadUrl = null;
@@ -29,16 +29,19 @@ function describe(error) {
 
 async function open({ name, buffer }) {
   const engine = await enginePromise;
+  file?.held.release();
   file = null;
-  const bytes = new Uint8Array(buffer);
-  const report = engine.info(bytes, { name });
-  postMessage({ type: 'report', report });
+  let held = null;
   try {
-    const decoded = engine.decode(bytes, { name });
+    // The file is copied into the engine once, for every slider move after.
+    held = engine.hold(new Uint8Array(buffer));
+    postMessage({ type: 'report', report: engine.info(held, { name }) });
+    const decoded = engine.decode(held, { view: true });
     draw(canvases.before, decoded);
-    file = { name, bytes };
+    file = { name, held };
     postMessage({ type: 'opened', name, width: decoded.width, height: decoded.height });
   } catch (error) {
+    held?.release();
     clear(canvases.before);
     clear(canvases.after);
     postMessage({ type: 'refused', name, message: describe(error) });
@@ -49,15 +52,22 @@ async function brighten({ id, red, green, blue }) {
   const engine = await enginePromise;
   if (file === null) return;
   const started = performance.now();
+  let result = null;
   try {
-    const { bytes, warnings } = engine.brighten(file.bytes, { red, green, blue, name: file.name });
-    draw(canvases.after, engine.decode(bytes, { name: file.name }));
+    // The result stays in the engine's memory: it is decoded there for the
+    // canvas and copied once, into the Blob.
+    const { file: written, warnings } = engine.brighten(file.held, { red, green, blue, hold: true });
+    result = written;
+    draw(canvases.after, engine.decode(result, { view: true }));
+    const blob = new Blob([result.view()], { type: 'image/bmp' });
     if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
-    downloadUrl = URL.createObjectURL(new Blob([bytes], { type: 'image/bmp' }));
-    postMessage({ type: 'result', id, url: downloadUrl, size: bytes.length, warnings,
+    downloadUrl = URL.createObjectURL(blob);
+    postMessage({ type: 'result', id, url: downloadUrl, size: blob.size, warnings,
       milliseconds: performance.now() - started });
   } catch (error) {
     postMessage({ type: 'failed', id, message: describe(error) });
+  } finally {
+    result?.release();
   }
 }
 

@@ -1,94 +1,80 @@
-// The WebAssembly module's entry points: whole files in memory in, a result
-// with bytes or a refusal in the tool's words out. JavaScript copies a file
-// into memory from malloc, calls one job, reads the result through the
-// accessors and frees it.
+// What the WebAssembly module adds to the C interface: the pixels of a file
+// for display. Every job (brightness, the header report, scaling, their
+// errors and warnings) goes through the C interface's memory entry points,
+// which the module exports as they are; the C interface has no entry point
+// that hands out decoded pixels, and a page must show them as the engine
+// reads them, not as a browser would.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "api/MallocSink.h"
 #include "bmp/BmpReader.h"
-#include "bmp/BmpWriter.h"
-#include "jobs/BrightnessJob.h"
-#include "jobs/DecodeJob.h"
-#include "files/ByteSink.h"
 #include "files/ByteSource.h"
-#include "jobs/InfoText.h"
+#include "jobs/DecodeJob.h"
 #include "jobs/HeaderReport.h"
 #include "jobs/RefusalReason.h"
 #include "jobs/RowsWarning.h"
-#include "utilities/ScaleImage.h"
+#include "quindle-bmp.h"
+
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+// The JavaScript wrapper writes and reads these structures by byte offset
+// (web/npm/index.js); a change here must change it there.
+static_assert(sizeof(void*) == 4 && sizeof(std::size_t) == 4);
+static_assert(sizeof(quindle_bmp_input) == 24 && offsetof(quindle_bmp_input, kind) == 0 &&
+              offsetof(quindle_bmp_input, data) == 8 && offsetof(quindle_bmp_input, size) == 12);
+static_assert(sizeof(quindle_bmp_output) == 24 && offsetof(quindle_bmp_output, kind) == 0 &&
+              offsetof(quindle_bmp_output, data) == 8 && offsetof(quindle_bmp_output, size) == 12);
+static_assert(offsetof(quindle_bmp_header_info, width) == 20 &&
+              offsetof(quindle_bmp_header_info, height) == 24 &&
+              offsetof(quindle_bmp_header_info, json) == 88);
 
 namespace {
 
 using quindle::LoadStatus;
 
-// How a job ended, as JavaScript sees it.
+// How decoding ended, as JavaScript sees it.
 enum Status : std::int32_t {
   kDone = 0,
   kRefused = 1,    // the input is not a file the reader accepts
-  kCannotDo = 2,   // the input is accepted but the job cannot finish
+  kCannotDo = 2,   // the input is accepted but there is no memory to show it
 };
 
-struct WebResult {
+struct Decoded {
   Status status = kDone;
-  std::vector<std::uint8_t> bytes;
+  quindle::api::MallocBuffer rgba;
+  std::size_t size = 0;
   std::string message;   // why not, when the status is not kDone
   std::string warnings;  // one per line
   std::int32_t width = 0;
   std::int32_t height = 0;
 };
 
-// Collects the written file in a vector sized for it up front: the output of
-// a job is about as long as its input, and growing a vector of tens of
-// megabytes step by step would copy it again and again.
-class VectorSink final : public quindle::ByteSink {
- public:
-  explicit VectorSink(std::size_t expected) { bytes_.reserve(expected); }
-  bool Write(const void* data, std::size_t size) override {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    bytes_.insert(bytes_.end(), bytes, bytes + size);
-    return true;
-  }
-  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-std::span<const std::uint8_t> Input(const std::uint8_t* data, std::size_t size) {
-  return {data, data == nullptr ? 0 : size};
-}
-
-quindle::HeaderReport Inspect(std::span<const std::uint8_t> input) {
+// Memory inputs are named "-" in messages, as the C interface names them.
+std::unique_ptr<Decoded> Refusal(std::span<const std::uint8_t> input, LoadStatus status,
+                                 quindle::FormStatus form) {
   const std::size_t first = std::min(input.size(), quindle::kInspectedBytes);
-  return quindle::InspectBytes({input.begin(), input.begin() + static_cast<std::ptrdiff_t>(first)});
-}
-
-// Why a read failed, in the tool's words; running out of memory is no fault
-// of the file. `form` is the reading mode's verdict when Load refused.
-WebResult* Refusal(std::span<const std::uint8_t> input, LoadStatus status, quindle::FormStatus form,
-                   const char* name) {
-  auto result = std::make_unique<WebResult>();
+  auto result = std::make_unique<Decoded>();
   result->status = status == LoadStatus::OutOfMemory ? kCannotDo : kRefused;
-  result->message = quindle::ReadFailureReason(Inspect(input), status, form, name);
-  return result.release();
+  result->message = quindle::ReadFailureReason(
+      quindle::InspectBytes({input.begin(), input.begin() + static_cast<std::ptrdiff_t>(first)}),
+      status, form, "-");
+  return result;
 }
 
-WebResult* CannotDo(std::string message) {
-  auto result = std::make_unique<WebResult>();
-  result->status = kCannotDo;
-  result->message = std::move(message);
-  return result.release();
-}
-
-// A decoded file cut short: its missing rows are white; say so as the tool does.
+// A file cut short in its own form says so; in the module's form its missing
+// rows are simply white.
 std::string CutShortWarning(const quindle::DecodeJobOutcome& outcome,
                             const quindle::BitmapImage& image) {
   quindle::RowsReport rows;
@@ -98,140 +84,124 @@ std::string CutShortWarning(const quindle::DecodeJobOutcome& outcome,
   return quindle::RowsWarning(rows);
 }
 
-// Decodes every form the tool reads.
-quindle::DecodeJobOutcome Decode(std::span<const std::uint8_t> input, quindle::BitmapImage& image) {
-  quindle::MemorySource source(input);
+// One pixel: blue, green, red, alpha in memory to red, green, blue, 255.
+void WriteRgbaPixel(const quindle::ColorQuad* pixel, std::uint8_t* out) {
+  std::uint32_t word;
+  std::memcpy(&word, pixel, 4);
+  word = ((word >> 16) & 0xFFu) | (word & 0xFF00u) | ((word & 0xFFu) << 16) | 0xFF000000u;
+  std::memcpy(out, &word, 4);
+}
+
+#if defined(__wasm_simd128__)
+// Four columns of four pixels to four rows of four: a 4 x 4 transposition
+// of 32-bit pixels, then each pixel's bytes reordered and alpha set.
+void WriteRgbaBlock(const quindle::ColorQuad* column, std::size_t height, std::uint8_t* out,
+                    std::size_t width) {
+  const v128_t c0 = wasm_v128_load(column);
+  const v128_t c1 = wasm_v128_load(column + height);
+  const v128_t c2 = wasm_v128_load(column + 2 * height);
+  const v128_t c3 = wasm_v128_load(column + 3 * height);
+  const v128_t t0 = wasm_i32x4_shuffle(c0, c1, 0, 4, 1, 5);
+  const v128_t t1 = wasm_i32x4_shuffle(c2, c3, 0, 4, 1, 5);
+  const v128_t t2 = wasm_i32x4_shuffle(c0, c1, 2, 6, 3, 7);
+  const v128_t t3 = wasm_i32x4_shuffle(c2, c3, 2, 6, 3, 7);
+  const v128_t rows[4] = {wasm_i64x2_shuffle(t0, t1, 0, 2), wasm_i64x2_shuffle(t0, t1, 1, 3),
+                          wasm_i64x2_shuffle(t2, t3, 0, 2), wasm_i64x2_shuffle(t2, t3, 1, 3)};
+  const v128_t alpha = wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u));
+  for (std::size_t k = 0; k < 4; ++k) {
+    const v128_t rgb = wasm_i8x16_shuffle(rows[k], rows[k], 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11,
+                                          14, 13, 12, 15);
+    wasm_v128_store(out + 4 * k * width, wasm_v128_or(rgb, alpha));
+  }
+}
+#endif
+
+// Rows top to bottom, four bytes red, green, blue, 255 per pixel, from the
+// column-major grid: bands of 16 columns are read side by side, so every
+// row is written a whole cache line at a time and each column read in
+// order; with SIMD128 in blocks of 4 x 4 pixels.
+void WriteRgba(const quindle::BitmapImage& image, std::uint8_t* rgba) {
+  const auto width = static_cast<std::size_t>(image.Width());
+  const auto height = static_cast<std::size_t>(image.Height());
+  constexpr std::size_t kBand = 16;
+  const quindle::ColorQuad* grid = image.Pixels().data();
+  for (std::size_t first = 0; first < width; first += kBand) {
+    const std::size_t last = std::min(width, first + kBand);
+    std::size_t y = 0;
+#if defined(__wasm_simd128__)
+    const std::size_t blockLast = first + (last - first) / 4 * 4;
+    for (; y + 4 <= height; y += 4) {
+      for (std::size_t x = first; x < blockLast; x += 4) {
+        WriteRgbaBlock(grid + x * height + y, height, rgba + 4 * (y * width + x), width);
+      }
+      for (std::size_t row = y; row < y + 4; ++row) {
+        for (std::size_t x = blockLast; x < last; ++x) {
+          WriteRgbaPixel(grid + x * height + row, rgba + 4 * (row * width + x));
+        }
+      }
+    }
+#endif
+    for (; y < height; ++y) {
+      for (std::size_t x = first; x < last; ++x) {
+        WriteRgbaPixel(grid + x * height + y, rgba + 4 * (y * width + x));
+      }
+    }
+  }
+}
+
+std::unique_ptr<Decoded> Decode(std::span<const std::uint8_t> input) {
+  quindle::BitmapImage image;
   quindle::DecodeJobOutcome outcome;
   try {
+    quindle::MemorySource source(input);
     outcome = quindle::DecodeJob(source, image);
   } catch (const std::bad_alloc&) {
     outcome.load = LoadStatus::OutOfMemory;
   }
-  return outcome;
+  if (!outcome.Read() || outcome.openError) return Refusal(input, outcome.load, outcome.status);
+  auto result = std::make_unique<Decoded>();
+  result->size = static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.Height()) * 4;
+  // Every byte is written below: no zeroing first.
+  result->rgba.reset(static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(result->size, 1))));
+  if (!result->rgba) {
+    result->status = kCannotDo;
+    result->message = "not enough memory to show the image";
+    return result;
+  }
+  WriteRgba(image, result->rgba.get());
+  result->warnings = CutShortWarning(outcome, image);
+  result->width = image.Width();
+  result->height = image.Height();
+  return result;
 }
 
 }  // namespace
 
 extern "C" {
 
-// Brightness as `quindle-bmp brightness` applies it; the bytes are the file it
-// writes. `name` is the file's name, used in messages.
-[[gnu::used]] WebResult* QuindleWebBrighten(const std::uint8_t* data, std::size_t size,
-                                            const char* name, std::int32_t red,
-                                            std::int32_t green, std::int32_t blue) {
-  const std::span<const std::uint8_t> input = Input(data, size);
-  quindle::MemorySource source(input);
-  quindle::BrightnessJobOutcome outcome;
-  auto result = std::make_unique<WebResult>();
+// The pixels as the reader loads them, for display. Null only when there is
+// no memory for the result itself.
+[[gnu::used]] Decoded* QuindleWebDecode(const std::uint8_t* data, std::size_t size) {
   try {
-    VectorSink sink(input.size());
-    outcome = quindle::BrightenStreamJob(source, sink, red, green, blue);
-    result->bytes = sink.Take();
+    return Decode({data, data == nullptr ? 0 : size}).release();
   } catch (const std::bad_alloc&) {
-    outcome.load = LoadStatus::OutOfMemory;
+    return nullptr;
   }
-  if (!outcome.Read() || outcome.openError) return Refusal(input, outcome.load, outcome.form, name);
-  if (outcome.saveError) return CannotDo("not enough memory");
-  result->warnings = quindle::RowsWarning(outcome.rows, outcome.keptForm);
-  return result.release();
 }
 
-// The header report as `quindle-bmp info --json` prints it for one file.
-[[gnu::used]] WebResult* QuindleWebInfo(const std::uint8_t* data, std::size_t size,
-                                        const char* name) {
-  const std::string json = quindle::ReportJson(name, Inspect(Input(data, size)));
-  auto result = std::make_unique<WebResult>();
-  result->bytes.assign(json.begin(), json.end());
-  return result.release();
+[[gnu::used]] std::int32_t QuindleWebDecodedStatus(const Decoded* result) { return result->status; }
+[[gnu::used]] const std::uint8_t* QuindleWebDecodedPixels(const Decoded* result) {
+  return result->rgba.get();
 }
-
-// Rescaling as `quindle-bmp scale` does it: mode 'P' (percent), 'W' (width),
-// 'H' (height) or 'F' (fit into a square), with its size.
-[[gnu::used]] WebResult* QuindleWebScale(const std::uint8_t* data, std::size_t size,
-                                         const char* name, std::int32_t mode,
-                                         std::int32_t newSize) {
-  if (mode != 'P' && mode != 'W' && mode != 'H' && mode != 'F') return CannotDo("no such way to scale");
-  if (newSize < 1) return CannotDo("the new size must be at least 1");
-  const std::span<const std::uint8_t> input = Input(data, size);
-  quindle::BitmapImage image;
-  const quindle::DecodeJobOutcome decoded = Decode(input, image);
-  if (!decoded.Read() || decoded.openError) {
-    return Refusal(input, decoded.load, decoded.status, name);
-  }
-  const std::string warning = CutShortWarning(decoded, image);
-  auto result = std::make_unique<WebResult>();
-  try {
-    if (!quindle::ScaleImage(image, static_cast<char>(mode), newSize)) {
-      return CannotDo("the new size would exceed the limit of 268435456 pixels");
-    }
-    VectorSink sink(54 + (static_cast<std::size_t>(image.Width()) * 3 + 3) / 4 * 4 *
-                           static_cast<std::size_t>(image.Height()));
-    quindle::SaveToSink(image, sink);
-    result->bytes = sink.Take();
-  } catch (const std::bad_alloc&) {
-    return CannotDo("not enough memory for the new size");
-  }
-  result->warnings = warning;
-  result->width = image.Width();
-  result->height = image.Height();
-  return result.release();
-}
-
-// The pixels as the reader loads them, for display: rows top to bottom, four
-// bytes red, green, blue, 255 per pixel.
-[[gnu::used]] WebResult* QuindleWebDecode(const std::uint8_t* data, std::size_t size,
-                                          const char* name) {
-  const std::span<const std::uint8_t> input = Input(data, size);
-  quindle::BitmapImage image;
-  const quindle::DecodeJobOutcome decoded = Decode(input, image);
-  const bool read = decoded.Read() && !decoded.openError;
-  auto result = std::make_unique<WebResult>();
-  try {
-    if (read) {
-      const auto width = static_cast<std::size_t>(image.Width());
-      const auto height = static_cast<std::size_t>(image.Height());
-      result->bytes.resize(width * height * 4);
-      // The grid is column-major. Bands of columns are read side by side, so
-      // the rows are written in runs and each column read in order.
-      constexpr std::size_t kBand = 64;
-      const std::span<const quindle::ColorQuad> grid = image.Pixels();
-      for (std::size_t first = 0; first < width; first += kBand) {
-        const std::size_t last = std::min(width, first + kBand);
-        for (std::size_t y = 0; y < height; ++y) {
-          std::uint8_t* out = result->bytes.data() + 4 * (y * width + first);
-          for (std::size_t x = first; x < last; ++x, out += 4) {
-            const quindle::ColorQuad pixel = grid[x * height + y];
-            out[0] = pixel.red;
-            out[1] = pixel.green;
-            out[2] = pixel.blue;
-            out[3] = 255;
-          }
-        }
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    return CannotDo("not enough memory to show the image");
-  }
-  if (!read) return Refusal(input, decoded.load, decoded.status, name);
-  result->warnings = CutShortWarning(decoded, image);
-  result->width = image.Width();
-  result->height = image.Height();
-  return result.release();
-}
-
-[[gnu::used]] std::int32_t QuindleWebStatus(const WebResult* result) { return result->status; }
-[[gnu::used]] const std::uint8_t* QuindleWebBytes(const WebResult* result) {
-  return result->bytes.data();
-}
-[[gnu::used]] std::size_t QuindleWebSize(const WebResult* result) { return result->bytes.size(); }
-[[gnu::used]] const char* QuindleWebMessage(const WebResult* result) {
+[[gnu::used]] std::size_t QuindleWebDecodedSize(const Decoded* result) { return result->size; }
+[[gnu::used]] const char* QuindleWebDecodedMessage(const Decoded* result) {
   return result->message.c_str();
 }
-[[gnu::used]] const char* QuindleWebWarnings(const WebResult* result) {
+[[gnu::used]] const char* QuindleWebDecodedWarnings(const Decoded* result) {
   return result->warnings.c_str();
 }
-[[gnu::used]] std::int32_t QuindleWebWidth(const WebResult* result) { return result->width; }
-[[gnu::used]] std::int32_t QuindleWebHeight(const WebResult* result) { return result->height; }
-[[gnu::used]] void QuindleWebFree(WebResult* result) { std::unique_ptr<WebResult> owned(result); }
+[[gnu::used]] std::int32_t QuindleWebDecodedWidth(const Decoded* result) { return result->width; }
+[[gnu::used]] std::int32_t QuindleWebDecodedHeight(const Decoded* result) { return result->height; }
+[[gnu::used]] void QuindleWebDecodedFree(Decoded* result) { std::unique_ptr<Decoded> owned(result); }
 
 }  // extern "C"
