@@ -201,6 +201,7 @@ Descriptor CreateTemporary(OutputState& state, mode_t mode) {
     Descriptor temporary(::openat(state.folder.Get(), name.c_str(),
                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (temporary) {
+      TemporaryCreated(slot);
       state.temporary = std::move(name);
       state.slot = slot;
       return temporary;

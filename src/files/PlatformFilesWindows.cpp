@@ -134,6 +134,7 @@ std::error_code CreateTemporary(OutputState& state, FileStream& stream) {
     Handle created(::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (created) {
+      TemporaryCreated(slot);
       state.temporary = std::move(temporary);
       state.slot = slot;
       stream = StreamOf(created, _O_WRONLY | _O_BINARY, "wb");

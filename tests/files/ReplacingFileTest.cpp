@@ -19,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +132,29 @@ TEST(TemporariesInFlight, ASignalHandlerRemovesThemAndNothingElse) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"committed.bmp", "existing.bmp"}));
   EXPECT_EQ(testing::ReadBytes(dir / "existing.bmp"), kOld);
   EXPECT_EQ(testing::ReadBytes(dir / "committed.bmp"), kNew);
+}
+
+// A thread still saving while the process ends creates no temporary once they
+// have been removed: it waits for the end instead.
+TEST(TemporariesInFlight, NoneAppearsOnceTheyAreRemoved) {
+  testing::TempDir dir;
+  EXPECT_EQ(testing::RunInChild([&] {
+              std::thread saver([&] {
+                std::deque<std::unique_ptr<ReplacingFile>> open;
+                for (int i = 0;; ++i) {
+                  const fs::path target = dir / ("out" + std::to_string(i) + ".bmp");
+                  open.push_back(std::make_unique<ReplacingFile>(target.c_str()));
+                  if (open.size() > 8) open.pop_front();
+                }
+              });
+              saver.detach();
+              while (CountTemporaries(dir) == 0) std::this_thread::yield();
+              RemoveTemporariesInFlight();
+              // Whatever keeps the process from ending at once.
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              return static_cast<int>(CountTemporaries(dir));
+            }),
+            0);
 }
 
 // Special files take the bytes as "wb" would give them and stay what they are.
