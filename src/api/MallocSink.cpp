@@ -2,9 +2,36 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace quindle::api {
+namespace {
+
+// A large result fills fresh pages: in huge pages, where the system offers
+// them for the asking, that takes half the time of faulting in 4 KiB pages.
+// A hint on the whole pages of [bytes, bytes + size); failure is harmless.
+void AskForHugePages(unsigned char* bytes, std::size_t size) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t kLeast = std::size_t{8} << 20;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (size < kLeast || page <= 0) return;
+  const auto unit = static_cast<std::uintptr_t>(page);
+  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + unit - 1) / unit * unit;
+  const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) / unit * unit;
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)bytes;
+  (void)size;
+#endif
+}
+
+}  // namespace
 
 bool MallocSink::Write(const void* data, std::size_t size) {
   if (size > capacity_ - size_) {
@@ -26,6 +53,7 @@ bool MallocSink::Write(const void* data, std::size_t size) {
     }
     static_cast<void>(buffer_.release());
     buffer_.reset(grown);
+    AskForHugePages(grown + size_, capacity - size_);
     capacity_ = capacity;
   }
   std::memcpy(buffer_.get() + size_, data, size);
