@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -447,6 +448,14 @@ void PendingOutput::Reserve(std::FILE* stream, std::uint64_t length) noexcept {
     return;
   }
   const int error = errno;
+  // tmpfs holds a reservation to the file size limit and raises SIGXFSZ past
+  // it: an output that stays within the limit must not end the process.
+  if (struct rlimit limit {};
+      ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      length > limit.rlim_cur) {
+    errno = error;
+    return;
+  }
   int result = 0;
   do {
     result = ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));

@@ -697,5 +697,23 @@ TEST(Reservation, NeverFailsTheSaveNorKeepsSpacePastTheEnd) {
             0);
 }
 
+// A reservation past the file size limit is not made: on tmpfs it would raise
+// SIGXFSZ, which ends a process that left the signal as it was, for an output
+// well within the limit.
+TEST(Reservation, BeyondTheFileSizeLimitEndsNothing) {
+  ASSERT_EQ(geteuid(), 0u) << "mounting needs root";
+  testing::TempDir dir;
+  const fs::path disk = dir.Path();
+  EXPECT_EQ(OnSmallDisk(disk, [&] {
+              const rlimit limit{65536, 65536};
+              if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
+              ReplacingFile file((disk / "target.bmp").c_str());
+              file.Reserve(600000);
+              if (!WriteAll(file, kNew) || !file.Commit()) return 102;
+              return testing::ReadBytes(disk / "target.bmp") == kNew ? 0 : 103;
+            }),
+            0);
+}
+
 }  // namespace
 }  // namespace quindle
