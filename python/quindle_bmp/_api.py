@@ -43,8 +43,10 @@ _PRESIZED_LEAST = 1 << 20
 
 # A large result fills fresh pages: in huge pages, where the system offers
 # them for the asking, that takes half the time of faulting in 4 KiB pages.
+# Only above 32 MiB, which glibc's malloc serves with a mapping of its own,
+# unmapped when freed: the hint never outlives the object on the heap.
 _MADVISE = None
-_HUGE_PAGES_LEAST = 8 << 20
+_HUGE_PAGES_LEAST = (32 << 20) + 1
 if sys.platform.startswith("linux") and hasattr(mmap, "MADV_HUGEPAGE"):
     try:
         _MADVISE = ctypes.CDLL(None, use_errno=True).madvise

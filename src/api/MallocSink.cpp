@@ -16,9 +16,11 @@ namespace {
 // A large result fills fresh pages: in huge pages, where the system offers
 // them for the asking, that takes half the time of faulting in 4 KiB pages.
 // A hint on the whole pages of [bytes, bytes + size); failure is harmless.
+// Only above 32 MiB, which glibc's malloc serves with a mapping of its own,
+// unmapped when freed: the hint never outlives the buffer on the heap.
 void AskForHugePages(unsigned char* bytes, std::size_t size) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::size_t kLeast = std::size_t{8} << 20;
+  constexpr std::size_t kLeast = (std::size_t{32} << 20) + 1;
   const long page = ::sysconf(_SC_PAGESIZE);
   if (size < kLeast || page <= 0) return;
   const auto unit = static_cast<std::uintptr_t>(page);

@@ -456,10 +456,9 @@ void PendingOutput::Reserve(std::FILE* stream, std::uint64_t length) noexcept {
     errno = error;
     return;
   }
-  int result = 0;
-  do {
-    result = ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
-  } while (result != 0 && errno == EINTR);
+  // One attempt: a hint is not worth retrying under a stream of signals.
+  const int result =
+      ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
   // A failed reservation may still have allocated part of it.
   if (result == 0 || (errno != EOPNOTSUPP && errno != ENOSYS)) state_->reserved = length;
   errno = error;

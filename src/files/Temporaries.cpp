@@ -24,9 +24,9 @@ constexpr std::size_t kNameCapacity = 264;
 // the remover never reads a half-written one.
 enum SlotState : int { kFree, kBusy, kCreating, kLive };
 
-// How long the remover waits for a file being created to appear: long enough
-// for any open to finish, short enough should the remover run in a signal
-// handler on the very thread that is creating it.
+// How long the remover waits, in all, for files being created to appear: long
+// enough for any open to finish, short enough should the remover run in a
+// signal handler on the very thread that is creating one.
 constexpr auto kCreationWait = std::chrono::seconds(2);
 
 struct Slot {
@@ -101,8 +101,8 @@ void ReleaseTemporary(int slot) noexcept {
 
 void RemoveTemporariesInFlight() noexcept {
   ending.store(true, std::memory_order_seq_cst);
+  const auto deadline = std::chrono::steady_clock::now() + kCreationWait;
   for (Slot& slot : slots) {
-    const auto deadline = std::chrono::steady_clock::now() + kCreationWait;
     while (slot.state.load(std::memory_order_seq_cst) == kCreating &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
