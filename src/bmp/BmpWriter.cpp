@@ -150,18 +150,19 @@ bool SaveToStream(const BitmapImage& image, std::FILE* stream) {
 
 std::error_code SaveWithReason(const BitmapImage& image, const char* path) {
   try {
-    ReplacingFile output(path);
-    if (output.Stream() == nullptr) {
-      return output.Error();
-    }
     const WrittenFormat format{image.Width(), image.Height(), image.Depth(), 0, 0};
-    output.Reserve(static_cast<std::uint64_t>(WrittenFileSize(format)));
-    errno = 0;
-    if (!SaveToStream(image, output.Stream())) {
-      // A stream error without errno (none seen in practice) still fails.
-      return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-    }
-    return output.Commit() ? std::error_code() : output.Error();
+    std::error_code writeError;
+    const std::error_code error = SaveReplacing(
+        path, static_cast<std::uint64_t>(WrittenFileSize(format)),
+        [&](ByteSink& sink) {
+          errno = 0;
+          if (SaveToSink(image, sink)) return true;
+          // A stream error without errno (none seen in practice) still fails.
+          writeError = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+          return false;
+        },
+        {});
+    return error ? error : writeError;
   } catch (const std::bad_alloc&) {
     return std::make_error_code(std::errc::not_enough_memory);
   }

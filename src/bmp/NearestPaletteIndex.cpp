@@ -372,13 +372,10 @@ bool ProcessorRuns(PaletteScan scan) {
 }
 
 PaletteScan FastestPaletteScan() {
-  static const PaletteScan fastest = [] {
-    for (const PaletteScan scan : {PaletteScan::Avx512Vnni, PaletteScan::Avx512, PaletteScan::Avx2Vnni,
-                                   PaletteScan::Avx2, PaletteScan::Simd128}) {
-      if (ProcessorRuns(scan)) return scan;
-    }
-    return PaletteScan::Portable;
-  }();
+  static const PaletteScan fastest =
+      FirstThatRuns({PaletteScan::Avx512Vnni, PaletteScan::Avx512, PaletteScan::Avx2Vnni,
+                     PaletteScan::Avx2, PaletteScan::Simd128},
+                    PaletteScan::Portable);
   return fastest;
 }
 

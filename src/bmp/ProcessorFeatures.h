@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 namespace quindle {
 
 // What the processor offers the vector forms of the passes, asked once per
@@ -13,5 +15,15 @@ struct ProcessorFeatures {
 };
 
 const ProcessorFeatures& Features();
+
+// The first of the forms of a pass that this processor runs, else `fallback`;
+// each pass says through its own ProcessorRuns which forms it may use.
+template <typename Form>
+Form FirstThatRuns(std::initializer_list<Form> fastestFirst, Form fallback) {
+  for (const Form form : fastestFirst) {
+    if (ProcessorRuns(form)) return form;
+  }
+  return fallback;
+}
 
 }  // namespace quindle

@@ -115,12 +115,8 @@ bool ProcessorRuns(WordForm form) {
 }
 
 WordForm FastestWordForm() {
-  static const WordForm fastest = [] {
-    for (const WordForm form : {WordForm::Avx512, WordForm::Avx2}) {
-      if (ProcessorRuns(form)) return form;
-    }
-    return WordForm::Portable;
-  }();
+  static const WordForm fastest =
+      FirstThatRuns({WordForm::Avx512, WordForm::Avx2}, WordForm::Portable);
   return fastest;
 }
 

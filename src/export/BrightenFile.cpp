@@ -69,19 +69,16 @@ BrightnessOutcome BrightenIntoFile(ByteSource& input, const char* outputPath,
     MappedCopy copy(input);
     if (!StartCopy(copy, input, outcome)) return outcome;
     // Created only once the input is accepted; discarded unless committed.
-    ReplacingFile output(outputPath);
-    if (output.Stream() == nullptr) {
-      outcome.saveError = output.Error();
-      return outcome;
-    }
-    output.Reserve(static_cast<std::uint64_t>(copy.OutputSize()));
-    FileSink sink(output.Stream());
-    const bool written =
-        WriteBrightened(copy, input, sink, {redPercent, greenPercent, bluePercent}, outcome);
-    outcome.rows = copy.Report();
-    if (!written) return outcome;
-    if (inputRead) inputRead();
-    if (!output.Commit()) outcome.saveError = output.Error();
+    const std::error_code error = SaveReplacing(
+        outputPath, static_cast<std::uint64_t>(copy.OutputSize()),
+        [&](ByteSink& sink) {
+          const bool written = WriteBrightened(copy, input, sink,
+                                               {redPercent, greenPercent, bluePercent}, outcome);
+          outcome.rows = copy.Report();
+          return written;
+        },
+        inputRead);
+    if (error) outcome.saveError = error;
   } catch (const std::bad_alloc&) {
     outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
   }

@@ -184,12 +184,9 @@ bool ProcessorRuns(BrightnessForm form) {
 }
 
 BrightnessForm FastestBrightnessForm() {
-  static const BrightnessForm fastest = [] {
-    for (const BrightnessForm form : {BrightnessForm::Avx512, BrightnessForm::Avx2, BrightnessForm::Sse2}) {
-      if (ProcessorRuns(form)) return form;
-    }
-    return BrightnessForm::Portable;
-  }();
+  static const BrightnessForm fastest = FirstThatRuns(
+      {BrightnessForm::Avx512, BrightnessForm::Avx2, BrightnessForm::Sse2},
+      BrightnessForm::Portable);
   return fastest;
 }
 

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <system_error>
 
+#include "files/ByteSink.h"
 #include "files/FileStream.h"
 #include "files/PlatformFiles.h"
 
@@ -56,6 +59,23 @@ class ReplacingFile {
   platform::PendingOutput output_;
   std::error_code error_;
 };
+
+// One save through a ReplacingFile at `outputPath`: space for `length` bytes
+// is reserved when it is known, `write` fills the sink (false: it failed, said
+// why itself, and nothing is put in place), then `beforeCommit` runs and the
+// output takes the target's place. The reason when the output could not be
+// opened or put in place; none otherwise, also when `write` failed.
+template <typename Write>
+std::error_code SaveReplacing(const char* outputPath, std::optional<std::uint64_t> length,
+                              Write write, const std::function<void()>& beforeCommit) {
+  ReplacingFile output(outputPath);
+  if (output.Stream() == nullptr) return output.Error();
+  if (length) output.Reserve(*length);
+  FileSink sink(output.Stream());
+  if (!write(static_cast<ByteSink&>(sink))) return {};
+  if (beforeCommit) beforeCommit();
+  return output.Commit() ? std::error_code() : output.Error();
+}
 
 // Removes every temporary file that a ReplacingFile of this process has
 // created and not yet committed or discarded, for a process that is about to

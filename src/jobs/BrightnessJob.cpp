@@ -130,16 +130,10 @@ BrightnessJobOutcome BrightenIntoFileJob(ByteSource& input, const char* outputPa
     BrightnessPass pass(input, {redPercent, greenPercent, bluePercent});
     if (!pass.Start(outcome)) return outcome;
     // Created only once the input is accepted; discarded unless committed.
-    ReplacingFile output(outputPath);
-    if (output.Stream() == nullptr) {
-      outcome.saveError = output.Error();
-      return outcome;
-    }
-    if (const auto length = pass.OutputLength()) output.Reserve(*length);
-    FileSink sink(output.Stream());
-    if (!pass.Write(sink, outcome)) return outcome;
-    if (inputRead) inputRead();
-    if (!output.Commit()) outcome.saveError = output.Error();
+    const std::error_code error = SaveReplacing(
+        outputPath, pass.OutputLength(),
+        [&](ByteSink& sink) { return pass.Write(sink, outcome); }, inputRead);
+    if (error) outcome.saveError = error;
   } catch (const std::bad_alloc&) {
     outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
   }
