@@ -30,6 +30,19 @@
 
 namespace quindle {
 
+// Where a search's arrays lie, for the scans.
+struct PaletteLayout {
+  const std::int16_t* blueGreen;
+  const std::int16_t* red;
+  const std::int32_t* bias;
+  std::size_t count;   // palette entries
+  std::size_t padded;  // count rounded up to whole blocks
+  // The same entries for keys of one multiply-add (below).
+  const std::int16_t* crossGreen;
+  const std::int16_t* crossBlueRed;
+  const std::int32_t* crossBias;
+};
+
 namespace {
 
 // For one colour c the squared distance to entry e is |e|^2 - 2 e.c + |c|^2,
@@ -41,6 +54,13 @@ namespace {
 // with 4 x c (at most 1020); every key lies within +-2^27.
 constexpr std::int32_t kEntryScale = -128;
 constexpr std::int32_t kColorScale = 4;
+// The scales of the crossed sums' words (see CrossLanes256).
+constexpr std::int32_t kCrossColorScale = 8;
+constexpr std::int32_t kCrossEntryScale = -64;
+// Vectors of eight pixels per AVX2 pass. Three share each entry's loads
+// among more pixels than two and still fit the 16 registers; two measured
+// as fast here, four spill.
+constexpr std::size_t kCrossVectors = 3;
 constexpr std::int32_t kNeverWins = std::numeric_limits<std::int32_t>::max();
 // Entries per AVX-512 vector; the palette is padded to a whole number of them.
 constexpr std::size_t kBlock = 16;
@@ -48,13 +68,6 @@ constexpr std::size_t kBlock = 16;
 // code than through a vector and a search across its lanes; measured.
 constexpr std::size_t kScalarEntries = 2;
 
-struct PaletteLayout {
-  const std::int16_t* blueGreen;
-  const std::int16_t* red;
-  const std::int32_t* bias;
-  std::size_t count;   // palette entries
-  std::size_t padded;  // count rounded up to whole blocks
-};
 
 std::int32_t ColorWord(std::uint8_t channel) { return kColorScale * channel; }
 
@@ -221,31 +234,63 @@ template <bool kVnni>
   return IndexOfLeast(best);
 }
 
+// The AVX2 batches make each key with one multiply-add instead of two, on
+// crossed sums. With (b, g, r) the colour and (B, G, R) the entry,
+//   (b + G)(g + B) + rR  =  e.c + bg + BG,
+// so one multiply-add of the words (b + G, r) and (g + B, R) gives e.c up to
+// bg, the same for every entry, and BG, which the entry's bias takes back:
+//   key = 256 x (|e|^2 + 2BG) + i - 512 x ((b + G)(g + B) + rR)
+//       = 256 x (|e|^2 - 2 e.c) + i - 512 bg,
+// which orders the entries as the key above does. The sums are made in
+// 16-bit words, 8 x (b + G) (at most 4080) and -64 x (g + B) (at least
+// -32640), so the products carry the -512; every key lies within +-2^28.
+// One multiply in five instructions instead of two leaves more room on the
+// multiply ports, and AVX-VNNI adds the products into the bias: both forms
+// measured faster than the two-multiply key (docs/speed-palette.md), the
+// AVX-512 ones did not, and keep it.
+// Byte shuffles from four B, G, R, A pixels to the words (blue, red) and
+// (green, 0).
+constexpr auto kBlueRedBytes = std::array<std::uint32_t, 4>{0x80028000, 0x80068004, 0x800A8008, 0x800E800C};
+constexpr auto kGreenBytes = std::array<std::uint32_t, 4>{0x80808001, 0x80808005, 0x80808009, 0x8080800D};
+
+// A key from the crossed sums and the entry's bias; AVX-VNNI's vpdpwssd adds
+// the products into the bias (by name, for the reason Key256 gives).
+template <bool kVnni>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i CrossKey256(__m256i bias, __m256i sumA, __m256i sumB) {
+  if constexpr (kVnni) {
+    asm("%{vex%} vpdpwssd %2, %1, %0" : "+x"(bias) : "x"(sumA), "x"(sumB));
+    return bias;
+  } else {
+    return _mm256_add_epi32(bias, _mm256_madd_epi16(sumA, sumB));
+  }
+}
+
 // kVectors x 8 pixels, one to a lane.
 template <bool kVnni, std::size_t kVectors>
-[[gnu::target("avx2"), gnu::always_inline]] inline void Lanes256(const PaletteLayout& layout,
-                                                                 const ColorQuad* pixels, std::uint8_t* indices) {
-  const __m256i blueGreenBytes = Shuffle256(kBlueGreenBytes);
-  const __m256i redBytes = Shuffle256(kRedBytes);
-  __m256i blueGreen[kVectors];
-  __m256i red[kVectors];
+[[gnu::target("avx2"), gnu::always_inline]] inline void CrossLanes256(const PaletteLayout& layout,
+                                                                      const ColorQuad* pixels,
+                                                                      std::uint8_t* indices) {
+  const __m256i blueRedBytes = Shuffle256(kBlueRedBytes);
+  const __m256i greenBytes = Shuffle256(kGreenBytes);
+  __m256i blueRed[kVectors];
+  __m256i green[kVectors];
   __m256i best[kVectors];
   for (std::size_t v = 0; v < kVectors; ++v) {
     const __m256i quads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * v));
-    blueGreen[v] = _mm256_slli_epi16(_mm256_shuffle_epi8(quads, blueGreenBytes), 2);
-    red[v] = _mm256_slli_epi16(_mm256_shuffle_epi8(quads, redBytes), 2);
+    // 8 x and -64 x the bytes.
+    blueRed[v] = _mm256_slli_epi16(_mm256_shuffle_epi8(quads, blueRedBytes), 3);
+    green[v] = _mm256_sub_epi16(_mm256_setzero_si256(), _mm256_slli_epi16(_mm256_shuffle_epi8(quads, greenBytes), 6));
     best[v] = _mm256_set1_epi32(kNeverWins);
   }
   for (std::size_t i = 0; i < layout.count; ++i) {
-    const __m256i bias = _mm256_set1_epi32(layout.bias[i]);
-    const __m256i entryBlueGreen = _mm256_set1_epi32(EntryPair(layout.blueGreen, i));
-    const __m256i entryRed = _mm256_set1_epi32(EntryPair(layout.red, i));
+    const __m256i entryGreen = _mm256_set1_epi32(EntryPair(layout.crossGreen, i));
+    const __m256i entryBlueRed = _mm256_set1_epi32(EntryPair(layout.crossBlueRed, i));
+    const __m256i bias = _mm256_set1_epi32(layout.crossBias[i]);
     for (std::size_t v = 0; v < kVectors; ++v) {
-      best[v] = _mm256_min_epi32(best[v], Key256<kVnni>(bias, blueGreen[v], entryBlueGreen, red[v], entryRed));
+      best[v] = _mm256_min_epi32(best[v], CrossKey256<kVnni>(bias, _mm256_add_epi16(blueRed[v], entryGreen),
+                                                             _mm256_add_epi16(green[v], entryBlueRed)));
     }
   }
-  // The low byte of each lane, gathered into the first four bytes of each
-  // half, then the halves side by side.
   const __m256i lowBytes = _mm256_setr_epi32(0x0C080400, -1, -1, -1, 0x0C080400, -1, -1, -1);
   for (std::size_t v = 0; v < kVectors; ++v) {
     const __m256i gathered =
@@ -254,14 +299,14 @@ template <bool kVnni, std::size_t kVectors>
   }
 }
 
-// Two vectors of pixels per pass: three or four were no faster (measured),
-// the multiply-adds and minimums already fill the ports that run them.
 template <bool kVnni>
-[[gnu::target("avx2")]] void Scan256(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count,
-                                     std::uint8_t* indices) {
+[[gnu::target("avx2")]] void CrossScan256(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count,
+                                          std::uint8_t* indices) {
   std::size_t k = 0;
-  for (; k + 16 <= count; k += 16) Lanes256<kVnni, 2>(layout, pixels + k, indices + k);
-  for (; k + 8 <= count; k += 8) Lanes256<kVnni, 1>(layout, pixels + k, indices + k);
+  for (; k + 8 * kCrossVectors <= count; k += 8 * kCrossVectors) {
+    CrossLanes256<kVnni, kCrossVectors>(layout, pixels + k, indices + k);
+  }
+  for (; k + 8 <= count; k += 8) CrossLanes256<kVnni, 1>(layout, pixels + k, indices + k);
   for (; k < count; ++k) indices[k] = Nearest256<kVnni>(layout, pixels[k]);
 }
 
@@ -412,14 +457,23 @@ PaletteSearch::PaletteSearch(std::span<const ColorQuad> palette, PaletteScan sca
     red_[2 * i] = static_cast<std::int16_t>(kEntryScale * entry.red);
     bias_[i] = 256 * (entry.blue * entry.blue + entry.green * entry.green + entry.red * entry.red) +
                static_cast<std::int32_t>(i);
+    crossGreen_[2 * i] = static_cast<std::int16_t>(kCrossColorScale * entry.green);
+    crossBlueRed_[2 * i] = static_cast<std::int16_t>(kCrossEntryScale * entry.blue);
+    crossBlueRed_[2 * i + 1] = static_cast<std::int16_t>(kCrossEntryScale * entry.red);
+    crossBias_[i] = bias_[i] + 512 * entry.blue * entry.green;
   }
   std::fill(bias_.begin() + static_cast<std::ptrdiff_t>(count_), bias_.end(), kNeverWins);
+}
+
+PaletteLayout PaletteSearch::Layout(std::size_t padded) const {
+  return PaletteLayout{blueGreen_.data(), red_.data(),          bias_.data(),     count_, padded,
+                       crossGreen_.data(), crossBlueRed_.data(), crossBias_.data()};
 }
 
 std::uint8_t PaletteSearch::Nearest(ColorQuad color) const {
   if (count_ == 0) return 0;
   if (count_ <= kScalarEntries) {
-    return NearestPortable(PaletteLayout{blueGreen_.data(), red_.data(), bias_.data(), count_, count_}, color);
+    return NearestPortable(Layout(count_), color);
   }
   std::uint8_t index = 0;
   NearestMany(&color, 1, &index);
@@ -431,8 +485,7 @@ void PaletteSearch::NearestMany(const ColorQuad* pixels, std::size_t count, std:
     std::fill_n(indices, count, std::uint8_t{0});
     return;
   }
-  const PaletteLayout layout{blueGreen_.data(), red_.data(), bias_.data(), count_,
-                             (count_ + kBlock - 1) / kBlock * kBlock};
+  const PaletteLayout layout = Layout((count_ + kBlock - 1) / kBlock * kBlock);
   switch (scan_) {
 #if QUINDLE_PALETTE_VECTORS
     case PaletteScan::Avx512Vnni:
@@ -440,9 +493,9 @@ void PaletteSearch::NearestMany(const ColorQuad* pixels, std::size_t count, std:
     case PaletteScan::Avx512:
       return Scan512<false>(layout, pixels, count, indices);
     case PaletteScan::Avx2Vnni:
-      return Scan256<true>(layout, pixels, count, indices);
+      return CrossScan256<true>(layout, pixels, count, indices);
     case PaletteScan::Avx2:
-      return Scan256<false>(layout, pixels, count, indices);
+      return CrossScan256<false>(layout, pixels, count, indices);
 #endif
 #if defined(__wasm_simd128__)
     case PaletteScan::Simd128:

@@ -9,6 +9,8 @@
 
 namespace quindle {
 
+struct PaletteLayout;
+
 // The index of the palette entry nearest to a colour by the summed squared
 // difference of blue, green and red; alpha takes no part. The lowest index
 // wins a tie, so an exact match is the first entry of that colour. 0 for an
@@ -65,6 +67,14 @@ class PaletteSearch {
   alignas(64) std::array<std::int16_t, 512> blueGreen_{};
   alignas(64) std::array<std::int16_t, 512> red_{};
   alignas(64) std::array<std::int32_t, 256> bias_{};
+  // The same entries for keys of one multiply-add each: crossGreen_ holds
+  // 8 x green and 0, crossBlueRed_ -64 x blue and -64 x red, and
+  // crossBias_[i] is bias_[i] + 512 x blue x green.
+  std::array<std::int16_t, 512> crossGreen_{};
+  std::array<std::int16_t, 512> crossBlueRed_{};
+  std::array<std::int32_t, 256> crossBias_{};
+
+  PaletteLayout Layout(std::size_t padded) const;
 };
 
 }  // namespace quindle

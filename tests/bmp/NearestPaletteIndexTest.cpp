@@ -102,6 +102,8 @@ TEST(PaletteSearch, TiesExactMatchesAndEdges) {
       ASSERT_EQ(ReferenceScan(image, c.color), c.expected);
     }
     ExpectEveryScanGives(image, {c.color}, {c.expected});
+    // And as every lane of the batch scans, the extremes of their sums included.
+    ExpectEveryScanGives(image, std::vector<ColorQuad>(53, c.color), std::vector<std::uint8_t>(53, c.expected));
   }
 }
 
