@@ -1,10 +1,13 @@
 // SIGINT, SIGTERM and SIGHUP in the middle of the work, and the file-size
 // limit.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -69,6 +72,64 @@ bool WaitForTemporary(ToolProcess& tool, const fs::path& folder) {
   return false;
 }
 
+// Feeds a file into a FIFO the tool reads: its first `held` bytes at once,
+// the rest once released, so that until then the tool is in the middle of
+// that file, its output half written, however fast it works. Writing ends
+// early when the tool stops reading (ToolProcess ignores SIGPIPE).
+class HeldFeed {
+ public:
+  HeldFeed(const fs::path& fifo, std::vector<std::uint8_t> bytes, std::size_t held)
+      : thread_([this, fifo, bytes = std::move(bytes), held] { Feed(fifo, bytes, held); }) {}
+  HeldFeed(const HeldFeed&) = delete;
+  HeldFeed& operator=(const HeldFeed&) = delete;
+  ~HeldFeed() {
+    Release();
+    thread_.join();
+  }
+  void Release() { released_ = true; }
+  // Releases the rest once the tool has ended, or after a while if it does
+  // not end without it.
+  void ReleaseWhenEnded(ToolProcess& tool) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!tool.Ended() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Release();
+  }
+
+ private:
+  void Feed(const fs::path& fifo, const std::vector<std::uint8_t>& bytes, std::size_t held) {
+    // Without a reader yet, a non-blocking open fails with ENXIO; a tool that
+    // never opens the FIFO must not leave this thread waiting forever.
+    int descriptor = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (descriptor < 0 && !released_ && std::chrono::steady_clock::now() < deadline) {
+      descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (descriptor < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (descriptor < 0) return;
+    fcntl(descriptor, F_SETFL, 0);
+    std::size_t at = 0;
+    const auto writeUpTo = [&](std::size_t end) {
+      while (at < end) {
+        const ssize_t wrote = write(descriptor, bytes.data() + at, end - at);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        at += static_cast<std::size_t>(wrote);
+      }
+      return true;
+    };
+    if (writeUpTo(held)) {
+      while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      writeUpTo(bytes.size());
+    }
+    close(descriptor);
+  }
+
+  std::atomic<bool> released_ = false;
+  std::thread thread_;
+};
+
 // Waits until the tool runs its work on a second thread, which it starts only
 // once its signal handlers are in place.
 bool WaitForWorkerThread(ToolProcess& tool) {
@@ -99,8 +160,13 @@ TEST_P(Interruption, BatchStopsWithEveryTargetOldOrNewAndNoTemporary) {
   WriteLargeBmp(dir / "in" / "f00.bmp", 1600, 1200);
   std::vector<std::string> args{"brightness", "--jobs", "2", "--red", "120", "--output-dir",
                                 dir / "out"};
+  // The first file comes through a FIFO held in its middle: the signal lands
+  // while it is half written, whatever the others do meanwhile.
+  const fs::path held = dir / "in" / "f099.bmp";
+  ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+  args.push_back(held);
   constexpr int kFiles = 16;
-  for (int i = 0; i < kFiles; ++i) {
+  for (int i = 1; i < kFiles; ++i) {
     const fs::path input = dir / "in" / (std::string("f") + std::to_string(100 + i) + ".bmp");
     fs::copy_file(dir / "in" / "f00.bmp", input);
     args.push_back(input);
@@ -109,8 +175,10 @@ TEST_P(Interruption, BatchStopsWithEveryTargetOldOrNewAndNoTemporary) {
   const auto expected = testing::ReadBytes(dir / "expected.bmp");
 
   ToolProcess tool(args);
+  HeldFeed feed(held, testing::ReadBytes(dir / "in" / "f00.bmp"), 1 << 20);
   ASSERT_TRUE(WaitForTemporary(tool, dir / "out")) << "the batch ended before a file was written";
   tool.Signal(signal.signal);
+  feed.ReleaseWhenEnded(tool);
   const ToolRun run = tool.Wait();
   EXPECT_EQ(run.status, signal.status) << run.err;
   EXPECT_NE(run.err.find(std::string("interrupted by ") + signal.name + ": done "),
@@ -119,31 +187,34 @@ TEST_P(Interruption, BatchStopsWithEveryTargetOldOrNewAndNoTemporary) {
   EXPECT_NE(run.err.find("not done "), std::string::npos) << run.err;
   EXPECT_EQ(Temporaries(dir / "out"), std::vector<std::string>{});
   const std::vector<std::string> written = testing::Entries(dir / "out");
-  EXPECT_LT(written.size(), static_cast<std::size_t>(kFiles)) << "the signal came too late";
+  EXPECT_LT(written.size(), static_cast<std::size_t>(kFiles));
+  EXPECT_FALSE(fs::exists(dir / "out" / "f099.bmp"));
   for (const std::string& name : written) {
     EXPECT_EQ(testing::ReadBytes(dir / "out" / name), expected) << name;
   }
 }
 
-TEST_P(Interruption, SingleFileKeepsItsOldTargetOrTheWholeNewOne) {
+// A signal that lands while the one output is half written leaves the old
+// target and no temporary. (One that lands during the commit is acted on
+// once the target is whole: InPlaceCopyIsFinishedBeforeTheToolEnds.)
+TEST_P(Interruption, SingleFileStoppedMidWriteKeepsItsOldTarget) {
   const SignalCase signal = GetParam();
   testing::TempDir dir;
   WriteLargeBmp(dir / "big.bmp", 3000, 2000);
+  ASSERT_EQ(mkfifo((dir / "in.bmp").c_str(), 0600), 0);
   fs::create_directory(dir / "out");
   fs::copy_file(Card24(), dir / "out" / "target.bmp");
   const auto old = testing::ReadBytes(dir / "out" / "target.bmp");
-  ToolProcess tool({"brightness", dir / "big.bmp", "-o", dir / "out" / "target.bmp", "--blue", "10"});
+  ToolProcess tool({"brightness", dir / "in.bmp", "-o", dir / "out" / "target.bmp", "--blue", "10"});
+  HeldFeed feed(dir / "in.bmp", testing::ReadBytes(dir / "big.bmp"), 1 << 20);
   ASSERT_TRUE(WaitForTemporary(tool, dir / "out"));
   tool.Signal(signal.signal);
+  feed.ReleaseWhenEnded(tool);
   const ToolRun run = tool.Wait();
   EXPECT_EQ(run.status, signal.status) << run.err;
   EXPECT_EQ(run.err, std::string("quindle-bmp: interrupted by ") + signal.name + "\n");
   EXPECT_EQ(testing::Entries(dir / "out"), std::vector<std::string>{"target.bmp"});
-  const auto now = testing::ReadBytes(dir / "out" / "target.bmp");
-  if (now != old) {
-    ASSERT_EQ(testing::CallModule(dir / "big.bmp", dir / "new.bmp", 100, 100, 10), 999);
-    EXPECT_EQ(now, testing::ReadBytes(dir / "new.bmp"));
-  }
+  EXPECT_EQ(testing::ReadBytes(dir / "out" / "target.bmp"), old);
 }
 
 TEST_P(Interruption, AToolWaitingOnAPipeStopsAtOnce) {
