@@ -68,7 +68,6 @@ constexpr std::size_t kBlock = 16;
 // code than through a vector and a search across its lanes; measured.
 constexpr std::size_t kScalarEntries = 2;
 
-
 std::int32_t ColorWord(std::uint8_t channel) { return kColorScale * channel; }
 
 std::uint8_t NearestPortable(const PaletteLayout& layout, ColorQuad color) {
@@ -291,6 +290,8 @@ template <bool kVnni, std::size_t kVectors>
                                                              _mm256_add_epi16(green[v], entryBlueRed)));
     }
   }
+  // The low byte of each lane, gathered into the first four bytes of each
+  // half, then the halves side by side.
   const __m256i lowBytes = _mm256_setr_epi32(0x0C080400, -1, -1, -1, 0x0C080400, -1, -1, -1);
   for (std::size_t v = 0; v < kVectors; ++v) {
     const __m256i gathered =
@@ -463,6 +464,7 @@ PaletteSearch::PaletteSearch(std::span<const ColorQuad> palette, PaletteScan sca
     crossBias_[i] = bias_[i] + 512 * entry.blue * entry.green;
   }
   std::fill(bias_.begin() + static_cast<std::ptrdiff_t>(count_), bias_.end(), kNeverWins);
+  std::fill(crossBias_.begin() + static_cast<std::ptrdiff_t>(count_), crossBias_.end(), kNeverWins);
 }
 
 PaletteLayout PaletteSearch::Layout(std::size_t padded) const {

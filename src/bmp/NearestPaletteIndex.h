@@ -69,7 +69,8 @@ class PaletteSearch {
   alignas(64) std::array<std::int32_t, 256> bias_{};
   // The same entries for keys of one multiply-add each: crossGreen_ holds
   // 8 x green and 0, crossBlueRed_ -64 x blue and -64 x red, and
-  // crossBias_[i] is bias_[i] + 512 x blue x green.
+  // crossBias_[i] is bias_[i] + 512 x blue x green; past the palette it is
+  // a bias that never wins, as in bias_.
   std::array<std::int16_t, 512> crossGreen_{};
   std::array<std::int16_t, 512> crossBlueRed_{};
   std::array<std::int32_t, 256> crossBias_{};

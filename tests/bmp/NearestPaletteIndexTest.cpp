@@ -102,8 +102,9 @@ TEST(PaletteSearch, TiesExactMatchesAndEdges) {
       ASSERT_EQ(ReferenceScan(image, c.color), c.expected);
     }
     ExpectEveryScanGives(image, {c.color}, {c.expected});
-    // And as every lane of the batch scans, the extremes of their sums included.
-    ExpectEveryScanGives(image, std::vector<ColorQuad>(53, c.color), std::vector<std::uint8_t>(53, c.expected));
+    // And in every lane of the batch scans (groups of 64, 24, 16 and 8 and a
+    // remainder), the extremes of their sums included.
+    ExpectEveryScanGives(image, std::vector<ColorQuad>(93, c.color), std::vector<std::uint8_t>(93, c.expected));
   }
 }
 
