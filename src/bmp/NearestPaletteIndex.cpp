@@ -57,10 +57,6 @@ constexpr std::int32_t kColorScale = 4;
 // The scales of the crossed sums' words (see CrossLanes256).
 constexpr std::int32_t kCrossColorScale = 8;
 constexpr std::int32_t kCrossEntryScale = -64;
-// Vectors of eight pixels per AVX2 pass. Three share each entry's loads
-// among more pixels than two and still fit the 16 registers; two measured
-// as fast here, four spill.
-constexpr std::size_t kCrossVectors = 3;
 constexpr std::int32_t kNeverWins = std::numeric_limits<std::int32_t>::max();
 // Entries per AVX-512 vector; the palette is padded to a whole number of them.
 constexpr std::size_t kBlock = 16;
@@ -247,6 +243,12 @@ template <bool kVnni>
 // multiply ports, and AVX-VNNI adds the products into the bias: both forms
 // measured faster than the two-multiply key (docs/speed-palette.md), the
 // AVX-512 ones did not, and keep it.
+
+// Vectors of eight pixels per AVX2 pass. Three share each entry's loads
+// among more pixels than two and still fit the 16 registers; two measured
+// as fast here, four spill.
+constexpr std::size_t kCrossVectors = 3;
+
 // Byte shuffles from four B, G, R, A pixels to the words (blue, red) and
 // (green, 0).
 constexpr auto kBlueRedBytes = std::array<std::uint32_t, 4>{0x80028000, 0x80068004, 0x800A8008, 0x800E800C};
