@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "files/FileStream.h"
@@ -39,8 +38,15 @@ std::vector<std::string> Entries(const std::filesystem::path& folder) {
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  // In blocks rather than a character at a time: sanitized builds read the
+  // tests' files of many megabytes ten times faster so.
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> bytes;
+  std::vector<char> block(1 << 16);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
+  }
+  return bytes;
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Samples.h"
@@ -173,9 +174,10 @@ TEST_P(Interruption, BatchStopsWithEveryTargetOldOrNewAndNoTemporary) {
   }
   ASSERT_EQ(testing::CallModule(dir / "in" / "f00.bmp", dir / "expected.bmp", 120, 100, 100), 999);
   const auto expected = testing::ReadBytes(dir / "expected.bmp");
+  auto input = testing::ReadBytes(dir / "in" / "f00.bmp");
 
   ToolProcess tool(args);
-  HeldFeed feed(held, testing::ReadBytes(dir / "in" / "f00.bmp"), 1 << 20);
+  HeldFeed feed(held, std::move(input), 1 << 20);
   ASSERT_TRUE(WaitForTemporary(tool, dir / "out")) << "the batch ended before a file was written";
   tool.Signal(signal.signal);
   feed.ReleaseWhenEnded(tool);
@@ -205,8 +207,9 @@ TEST_P(Interruption, SingleFileStoppedMidWriteKeepsItsOldTarget) {
   fs::create_directory(dir / "out");
   fs::copy_file(Card24(), dir / "out" / "target.bmp");
   const auto old = testing::ReadBytes(dir / "out" / "target.bmp");
+  auto input = testing::ReadBytes(dir / "big.bmp");
   ToolProcess tool({"brightness", dir / "in.bmp", "-o", dir / "out" / "target.bmp", "--blue", "10"});
-  HeldFeed feed(dir / "in.bmp", testing::ReadBytes(dir / "big.bmp"), 1 << 20);
+  HeldFeed feed(dir / "in.bmp", std::move(input), 1 << 20);
   ASSERT_TRUE(WaitForTemporary(tool, dir / "out"));
   tool.Signal(signal.signal);
   feed.ReleaseWhenEnded(tool);
