@@ -13,4 +13,5 @@ trap 'rm -rf "${folder}"' EXIT
 build/release/bench/make_bench_images "${folder}" 6000 4000 > /dev/null
 node bench/web/engine-vs-native.mjs "${folder}"
 echo
+echo "Load average $(cut -d" " -f1-3 /proc/loadavg) before the page."
 node bench/web/slider-latency.mjs

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the page and serves it on this computer only (127.0.0.1), printing
 # its address. Usage: scripts/serve-page.sh [--no-build] [PORT]
-# PORT defaults to 8018; 0 picks a free one.
+# PORT defaults to 8018; 0 picks a free one. Only the page's own files are
+# served, each with the page's Content-Security-Policy as a header, which
+# (unlike the page's meta element) also binds its worker.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,5 +20,65 @@ if [ "${build}" = 1 ]; then
   cmake --build --preset wasm -j "$(nproc)" >&2
 fi
 
-# http.server prints "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/)".
-exec python3 -u -m http.server --bind 127.0.0.1 --directory build/wasm/web "${port}"
+exec python3 -u - "${port}" build/wasm/web <<'PYTHON'
+import http.server
+import os
+import sys
+
+port, folder = int(sys.argv[1]), sys.argv[2]
+# docs/web.md lists these headers for any other host.
+policy = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; "
+          "connect-src 'self'; img-src 'self' blob: data:; style-src 'self'; "
+          "base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
+files = {
+    '/': ('index.html', 'text/html; charset=utf-8'),
+    '/index.html': ('index.html', 'text/html; charset=utf-8'),
+    '/page.css': ('page.css', 'text/css; charset=utf-8'),
+    '/page.js': ('page.js', 'text/javascript; charset=utf-8'),
+    '/worker.js': ('worker.js', 'text/javascript; charset=utf-8'),
+    '/engine/index.js': ('engine/index.js', 'text/javascript; charset=utf-8'),
+    '/engine/quindle-bmp.wasm': ('engine/quindle-bmp.wasm', 'application/wasm'),
+    '/engine/quindle-bmp-simd.wasm': ('engine/quindle-bmp-simd.wasm', 'application/wasm'),
+}
+
+
+class Page(http.server.BaseHTTPRequestHandler):
+    def send(self, status, body, kind):
+        self.send_response(status)
+        self.send_header('Content-Type', kind)
+        self.send_header('Content-Length', str(len(body)))
+        self.send_header('Content-Security-Policy', policy)
+        self.send_header('X-Content-Type-Options', 'nosniff')
+        self.send_header('Referrer-Policy', 'no-referrer')
+        self.send_header('Cache-Control', 'no-cache')
+        self.end_headers()
+        return body
+
+    def do_GET(self):
+        self.wfile.write(self.answer())
+
+    def do_HEAD(self):
+        self.answer()
+
+    def answer(self):
+        found = files.get(self.path.split('?', 1)[0])
+        if found is None:
+            return self.send(404, b'not found\n', 'text/plain; charset=utf-8')
+        try:
+            with open(os.path.join(folder, found[0]), 'rb') as file:
+                return self.send(200, file.read(), found[1])
+        except FileNotFoundError:
+            return self.send(404, b'not built\n', 'text/plain; charset=utf-8')
+
+
+try:
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', port), Page)
+except OSError as error:
+    sys.exit(f'serve-page.sh: cannot listen on 127.0.0.1:{port}: {error.strerror}')
+address = f'http://127.0.0.1:{server.server_address[1]}/'
+print(f'Serving the page on 127.0.0.1 port {server.server_address[1]} ({address})')
+try:
+    server.serve_forever()
+except KeyboardInterrupt:
+    pass
+PYTHON

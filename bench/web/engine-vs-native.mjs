@@ -68,6 +68,8 @@ const load = () => loadavg().map((value) => value.toFixed(2)).join(', ');
 console.log(`Measured ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC on ${cpuName}, Node ${process.version}; medians of ${runs} runs after one warm-up; CPU is user + system time; load average ${load()} at the start.\n`);
 console.log('| file | how | wall | CPU | CPU relative to the native tool |');
 console.log('|---|---|---|---|---|');
+// What every whole Node process pays before any file: its start and exit.
+const nodeAlone = processes('node', ['-e', '']);
 for (const depth of [24, 8]) {
   const input = path.join(folder, `input-${depth}.bmp`);
   const output = path.join(folder, `output-${depth}.bmp`);
@@ -85,6 +87,7 @@ for (const depth of [24, 8]) {
     rows.push([`wasm ${build} in Node, job in memory`, inProcess(engines[build], readFileSync(input), runs)]);
     rows.push([`wasm ${build} in Node, job in memory, result read in place`, inProcess(engines[build], readFileSync(input), runs, true)]);
   }
+  rows.push(['Node starting and exiting, nothing else', nodeAlone]);
   for (const [how, { wall, cpu }] of rows) {
     console.log(`| ${depth}-bit 6000 x 4000 | ${how} | ${wall.toFixed(3)} s | ${cpu.toFixed(3)} s | ${(cpu / native.cpu).toFixed(2)} x |`);
   }

@@ -1,6 +1,8 @@
-// In the page, in headless Chromium: the time from a slider change to the
-// updated result (after canvas drawn, download ready) for a 1-megapixel file
-// at 24 and 8 bits, and for 6000 x 4000 at 24 bits. Prints a Markdown table.
+// In the page, in headless Chromium: the time from a slider's input event to
+// the result's message (after canvas drawn, download ready) and to the frame
+// that shows it (the second animation frame after the message: the first
+// one's callbacks run before it is painted), for a 1-megapixel file at 24
+// and 8 bits and for 6000 x 4000 at 24 bits. Prints a Markdown table.
 // Needs the wasm build and tests/web's `npm ci`. Usage: node slider-latency.mjs
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,12 +17,12 @@ const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1]
 
 try {
   const { page } = await openPage(browser, server.address);
-  console.log(`| file | slider change to result, median | slowest | changes |`);
-  console.log('|---|---|---|---|');
+  console.log('| file | to the result, median | to the frame showing it, median | slowest to the frame | changes |');
+  console.log('|---|---|---|---|---|');
   for (const [label, depth, width, height, changes] of [
     ['1 megapixel, 24-bit (1000 x 1000)', 24, 1000, 1000, 21],
     ['1 megapixel, 8-bit (1000 x 1000)', 8, 1000, 1000, 21],
-    ['6000 x 4000, 24-bit', 24, 6000, 4000, 5],
+    ['6000 x 4000, 24-bit', 24, 6000, 4000, 7],
   ]) {
     const file = path.join(scratch, `latency-${depth}-${width}.bmp`);
     writeFileSync(file, makeBmp({ depth, width, height, next: random(depth * width) }));
@@ -30,7 +32,9 @@ try {
       const slider = document.getElementById('red');
       const link = document.getElementById('download');
       const results = [];
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
       for (let i = 0; i < count; i += 1) {
+        await frame();
         const start = performance.now();
         const ready = new Promise((resolve) => {
           const observer = new MutationObserver(() => {
@@ -44,11 +48,17 @@ try {
         slider.value = String(60 + 5 * i);
         slider.dispatchEvent(new Event('input', { bubbles: true }));
         await ready;
-        results.push(performance.now() - start);
+        const result = performance.now() - start;
+        await frame();
+        await frame();
+        results.push([result, performance.now() - start]);
       }
       return results;
     }, changes);
-    console.log(`| ${label} | ${median(times).toFixed(0)} ms | ${Math.max(...times).toFixed(0)} ms | ${changes} |`);
+    const toResult = times.map(([result]) => result);
+    const toFrame = times.map(([, shown]) => shown);
+    console.log(`| ${label} | ${median(toResult).toFixed(0)} ms | ${median(toFrame).toFixed(0)} ms | ` +
+      `${Math.max(...toFrame).toFixed(0)} ms | ${changes} |`);
   }
 } finally {
   await browser.close();

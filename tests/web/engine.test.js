@@ -9,7 +9,7 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { forms, makeBmp, npmBuild, random, root, runTool, suite } from './support/bmp-files.js';
 
-const { createEngine, QuindleError, simdSupported } = await import(path.join(npmBuild, 'index.js'));
+const { brighten, createEngine, QuindleError, simdSupported } = await import(path.join(npmBuild, 'index.js'));
 const engines = [await createEngine({ simd: false }), await createEngine({ simd: true })];
 const scratch = mkdtempSync(path.join(tmpdir(), 'quindle-web-'));
 process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
@@ -194,11 +194,96 @@ test('decode gives every pixel of files of many sizes, in both builds', () => {
   }
 });
 
-test('bad arguments are refused before any work', () => {
-  for (const value of [1.5, NaN, 2 ** 31, '100']) {
-    assert.throws(() => engines[0].brighten(new Uint8Array(54), { red: value }), RangeError);
+test('options are checked before any work: unknown keys, null, wrong types named as types', async () => {
+  const bytes = makeBmp({ depth: 24, width: 3, height: 2, next: random(5) });
+  const engine = engines[0];
+  const cases = [
+    [() => engine.brighten(bytes, null), TypeError, /^brighten options must be an object, not null$/],
+    [() => engine.brighten(bytes, 120), TypeError, /^brighten options must be an object, not 120$/],
+    [() => engine.brighten(bytes, { Red: 120 }), TypeError, /unknown option "Red" \(known: red, green, blue/],
+    [() => engine.brighten(bytes, { red: '120' }), TypeError, /^red must be a 32-bit integer, not a string \("120"\)$/],
+    [() => engine.brighten(bytes, { green: null }), TypeError, /^green must be a 32-bit integer, not null$/],
+    [() => engine.brighten(bytes, { blue: 1.5 }), RangeError, /not 1\.5$/],
+    [() => engine.brighten(bytes, { red: NaN }), RangeError, /not NaN$/],
+    [() => engine.brighten(bytes, { red: 2 ** 31 }), RangeError, /not 2147483648$/],
+    [() => engine.brighten(bytes, { hold: 'yes' }), TypeError, /^hold must be a boolean, not a string \("yes"\)$/],
+    [() => engine.brighten('not bytes'), TypeError, /must be a Uint8Array/],
+    [() => engine.info(bytes, { name: 7 }), TypeError, /^name must be a string, not 7$/],
+    [() => engine.info(bytes, { nmae: 'x.bmp' }), TypeError, /unknown option "nmae"/],
+    [() => engine.scale(bytes), TypeError, /takes a size/],
+    [() => engine.scale(bytes, null), TypeError, /^the size must be an object, not null$/],
+    [() => engine.scale(bytes, { fit: 10, width: 5 }), TypeError, /exactly one of/],
+    [() => engine.scale(bytes, { Fit: 10 }), TypeError, /unknown option "Fit"/],
+    [() => engine.scale(bytes, { fit: '10' }), TypeError, /^fit must be a 32-bit integer, not a string/],
+    [() => engine.scale(bytes, { fit: 0 }), RangeError, /at least 1/],
+    [() => engine.scale(bytes, { fit: 10 }, { name: [] }), TypeError, /^name must be a string, not an array$/],
+    [() => engine.decode(bytes, { view: 1 }), TypeError, /^view must be a boolean, not 1$/],
+    [() => engine.decode(bytes, { maxWidth: 0 }), RangeError, /^maxWidth must be at least 1$/],
+    [() => engine.decode(bytes, { maxHeight: '9' }), TypeError, /^maxHeight must be a 32-bit integer, not a string/],
+  ];
+  for (const [call, kind, message] of cases) assert.throws(call, (error) => error instanceof kind && message.test(error.message), `${call}`);
+  // The module's functions and the engine's maker check theirs the same way.
+  await assert.rejects(brighten(bytes, { red: 120, Blue: 3 }), /unknown option "Blue"/);
+  await assert.rejects(createEngine(null), /^TypeError: createEngine options must be an object, not null$/);
+  await assert.rejects(createEngine({ simd: 'no' }), /^TypeError: simd must be a boolean/);
+  // Absent and undefined options are the defaults.
+  assert.deepEqual(engine.brighten(bytes, { red: undefined }), engine.brighten(bytes));
+});
+
+test('decode shrinks to a box: each shown pixel the rounded average of the block it covers', () => {
+  // The reference: blocks cut at whole pixels, floor((i + 1) * side / shown).
+  const shrunk = ({ rgba, width, height }, shownWidth, shownHeight) => {
+    const out = [];
+    const cut = (i, side, shown) => Math.floor((i * side) / shown);
+    for (let row = 0; row < shownHeight; row += 1) {
+      for (let column = 0; column < shownWidth; column += 1) {
+        const sums = [0, 0, 0];
+        let count = 0;
+        for (let y = cut(row, height, shownHeight); y < cut(row + 1, height, shownHeight); y += 1) {
+          for (let x = cut(column, width, shownWidth); x < cut(column + 1, width, shownWidth); x += 1) {
+            for (let c = 0; c < 3; c += 1) sums[c] += rgba[4 * (y * width + x) + c];
+            count += 1;
+          }
+        }
+        out.push(...sums.map((sum) => Math.floor((sum + Math.floor(count / 2)) / count)), 255);
+      }
+    }
+    return out;
+  };
+  const next = random(23);
+  // depth, file size, box, the size shown
+  for (const [depth, width, height, box, shown] of [
+    [24, 97, 61, [40, 40], [40, 25]],
+    [24, 61, 97, [40, 40], [25, 40]],
+    [8, 17, 9, [5, 100], [5, 3]],
+    [24, 1, 300, [10, 10], [1, 10]],
+    [4, 300, 2, [7, 7], [7, 1]],
+    [24, 33, 20, [33, 20], [33, 20]],
+    [8, 12, 8, [1000, 1000], [12, 8]],
+  ]) {
+    const bytes = makeBmp({ depth, width, height, next });
+    for (const engine of engines) {
+      const full = engine.decode(bytes);
+      const got = engine.decode(bytes, { maxWidth: box[0], maxHeight: box[1] });
+      const label = `${depth} bits, ${width} x ${height} in ${box}, simd ${engine.simd}`;
+      assert.deepEqual([got.width, got.height], shown, label);
+      assert.deepEqual([...got.rgba], shrunk(full, ...shown), label);
+    }
   }
-  assert.throws(() => engines[0].brighten('not bytes'), TypeError);
+});
+
+test('a Blob is held piece by piece, as the bytes would be', async () => {
+  const bytes = makeBmp({ depth: 24, width: 1500, height: 2000, next: random(8) }); // 9 MB: two pieces
+  for (const engine of engines) {
+    const reported = [];
+    const held = await engine.holdBlob(new Blob([bytes]), { onProgress: (done, total) => reported.push([done, total]) });
+    assert.deepEqual(reported, [[8 << 20, bytes.length], [bytes.length, bytes.length]]);
+    assert.ok(Buffer.from(held.view()).equals(bytes));
+    assert.deepEqual(engine.brighten(held, { red: 70 }), engine.brighten(bytes, { red: 70 }));
+    held.release();
+  }
+  await assert.rejects(engines[0].holdBlob(bytes), /^TypeError: holdBlob takes a Blob or a File, not an object$/);
+  await assert.rejects(engines[0].holdBlob(new Blob([bytes]), { onProgress: 1 }), /onProgress must be a function/);
 });
 
 test('an empty input and a hostile size are refused in the tool\'s words', () => {

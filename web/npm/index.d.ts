@@ -25,10 +25,6 @@ export interface BrightnessOptions {
   name?: string;
 }
 
-export interface HoldOption {
-  /** Keep the result in the engine as a HeldFile instead of copying it out. */
-  hold?: boolean;
-}
 
 export interface Held {
   /** The BMP file as quindle-bmp writes it, in the engine until released. */
@@ -41,17 +37,21 @@ export interface NameOption {
   name?: string;
 }
 
-export interface ViewOption {
+export interface DecodeOptions extends NameOption {
   /** Give the pixels where they lie in the engine: valid until its next call. */
   view?: boolean;
+  /** Shrink a wider image to this many columns, keeping its shape (at least 1). */
+  maxWidth?: number;
+  /** Shrink a taller image to this many rows, keeping its shape (at least 1). */
+  maxHeight?: number;
 }
 
+type ScaleMode = 'percent' | 'width' | 'height' | 'fit';
+/** One mode with its amount; the others absent, as the engine refuses two. */
+type OneScaleMode<Mode extends ScaleMode> = { [Key in Mode]: number } & { [Key in Exclude<ScaleMode, Mode>]?: never };
+
 /** Exactly one of these picks the new size. */
-export type ScaleSize =
-  | { percent: number }
-  | { width: number }
-  | { height: number }
-  | { fit: number };
+export type ScaleSize = OneScaleMode<'percent'> | OneScaleMode<'width'> | OneScaleMode<'height'> | OneScaleMode<'fit'>;
 
 export interface Written {
   /** The BMP file as quindle-bmp writes it. */
@@ -96,11 +96,15 @@ export class Engine {
   readonly simd: boolean;
   /** Copies a file into the engine once, for many jobs. */
   hold(input: FileBytes): HeldFile;
+  /** Copies a Blob or File in piece by piece, never whole in JavaScript too. */
+  holdBlob(blob: Blob, options?: { onProgress?: (done: number, total: number) => void }): Promise<HeldFile>;
+  /** With `hold: true` the result stays in the engine as a HeldFile. */
   brighten(input: EngineInput, options: BrightnessOptions & { hold: true }): Held;
-  brighten(input: EngineInput, options?: BrightnessOptions & HoldOption): Written;
+  brighten(input: EngineInput, options?: BrightnessOptions & { hold?: false }): Written;
+  brighten(input: EngineInput, options: BrightnessOptions & { hold: boolean }): Held | Written;
   info(input: EngineInput, options?: NameOption): HeaderReport;
   scale(input: EngineInput, size: ScaleSize, options?: NameOption): Scaled;
-  decode(input: EngineInput, options?: NameOption & ViewOption): Decoded;
+  decode(input: EngineInput, options?: DecodeOptions): Decoded;
 }
 
 /** Whether this JavaScript engine runs WebAssembly SIMD128. */
@@ -111,4 +115,4 @@ export function createEngine(options?: { simd?: boolean }): Promise<Engine>;
 export function brighten(input: FileBytes, options?: BrightnessOptions): Promise<Written>;
 export function info(input: FileBytes, options?: NameOption): Promise<HeaderReport>;
 export function scale(input: FileBytes, size: ScaleSize, options?: NameOption): Promise<Scaled>;
-export function decode(input: FileBytes, options?: NameOption): Promise<Decoded>;
+export function decode(input: FileBytes, options?: Omit<DecodeOptions, 'view'>): Promise<Decoded>;

@@ -126,7 +126,7 @@ export class HeldFile {
     if (this.#pointer === 0) throw new TypeError('the file was released');
     if (this.#generation !== engine.generation) {
       if (this.#source === null) {
-        throw new QuindleError('cannot-do', 'the engine restarted after a failure; the result is gone');
+        throw new QuindleError('cannot-do', 'the engine restarted after a failure; the held bytes are gone');
       }
       const held = engine.hold(this.#source);
       [this.#pointer, this.#release, this.#generation] = [held.address(engine), held.#release, held.#generation];
@@ -207,6 +207,43 @@ export class Engine {
     return new HeldFile(this, bytes, pointer, bytes.length, (address) => free(address));
   }
 
+  // Copies a Blob or File into the engine's memory piece by piece, so that
+  // its bytes are never whole in JavaScript as well; `onProgress(done,
+  // total)` follows the reading. Should the engine restart after a failure,
+  // the file must be held again.
+  async holdBlob(blob, options) {
+    const { onProgress } = checkedOptions(options, ['onProgress'], 'holdBlob options');
+    if (typeof Blob === 'undefined' || !(blob instanceof Blob)) {
+      throw new TypeError(`holdBlob takes a Blob or a File, not ${typeName(blob)}`);
+    }
+    if (onProgress !== undefined && typeof onProgress !== 'function') {
+      throw new TypeError(`onProgress must be a function, not ${typeName(onProgress)}`);
+    }
+    if (blob.size > maximumInput) {
+      throw new QuindleError('cannot-do', `the file is larger than the engine's ${maximumInput} bytes of memory`);
+    }
+    this.#settle();
+    const pointer = this.#exports.malloc(Math.max(blob.size, 1)) >>> 0;
+    if (pointer === 0) throw new QuindleError('cannot-do', 'not enough memory for the file');
+    const free = this.#exports.free;
+    const held = new HeldFile(this, null, pointer, blob.size, (address) => free(address));
+    const piece = 8 << 20;
+    try {
+      for (let done = 0; done < blob.size;) {
+        const bytes = new Uint8Array(await blob.slice(done, done + piece).arrayBuffer());
+        if (bytes.length === 0) throw new QuindleError('cannot-do', 'the file got shorter while it was read');
+        // Another call may have grown the memory meanwhile: a fresh view each time.
+        held.view().set(bytes.subarray(0, blob.size - done), done);
+        done += bytes.length;
+        onProgress?.(Math.min(done, blob.size), blob.size);
+      }
+    } catch (error) {
+      held.release();
+      throw error;
+    }
+    return held;
+  }
+
   // Runs `job` with the input in the engine's memory: a held file as it is,
   // other bytes copied in for this call only.
   #withInput(input, job) {
@@ -271,8 +308,12 @@ export class Engine {
 
   // With `hold`, the result stays in the engine as a HeldFile ({file,
   // warnings}) for a following decode or a view, until released.
-  brighten(input, { red = 100, green = 100, blue = 100, hold = false } = {}) {
+  brighten(input, options) {
+    const { red = 100, green = 100, blue = 100, hold = false, name } =
+      checkedOptions(options, ['red', 'green', 'blue', 'hold', 'name'], 'brighten options');
     const percent = [red, green, blue].map((value, n) => checkedInteger(value, ['red', 'green', 'blue'][n]));
+    checkedType(hold, 'boolean', 'hold');
+    checkedType(name, 'string', 'name');
     return this.#withInput(input, (pointer, length) => {
       const e = this.#exports;
       const [inputStruct, outputStruct] = this.#memoryInOut(pointer, length);
@@ -285,7 +326,9 @@ export class Engine {
 
   // Memory inputs are named "-" by the C interface; the report takes the
   // caller's name, as the tool's takes the file's.
-  info(input, { name = 'input.bmp' } = {}) {
+  info(input, options) {
+    const { name = 'input.bmp' } = checkedOptions(options, ['name'], 'info options');
+    checkedType(name, 'string', 'name');
     return this.#withInput(input, (pointer, length) => {
       const e = this.#exports;
       const [inputStruct] = this.#memoryInOut(pointer, length);
@@ -302,8 +345,11 @@ export class Engine {
     return new DataView(this.#exports.memory.buffer).getUint32(header + offset, true);
   }
 
-  scale(input, size) {
-    const given = Object.keys(scaleModes).filter((key) => size?.[key] !== undefined);
+  scale(input, size, options) {
+    checkedType(checkedOptions(options, ['name'], 'scale options').name, 'string', 'name');
+    if (size === undefined) throw new TypeError('scale takes a size: one of percent, width, height and fit');
+    const given = Object.keys(checkedOptions(size, Object.keys(scaleModes), 'the size'))
+      .filter((key) => size[key] !== undefined);
     if (given.length !== 1) {
       throw new TypeError('scale takes exactly one of percent, width, height and fit');
     }
@@ -339,11 +385,20 @@ export class Engine {
 
   // The pixels as the reader loads them: rows top to bottom, RGBA. With
   // `view`, `rgba` is read in the engine's memory, valid until its next
-  // call: for drawing at once without a copy.
-  decode(input, { view = false } = {}) {
+  // call: for drawing at once without a copy. With `maxWidth` or
+  // `maxHeight`, a larger image is shrunk to fit (each pixel the average of
+  // those it covers), for showing it without its full-size pixels.
+  decode(input, options) {
+    const given = checkedOptions(options, ['view', 'maxWidth', 'maxHeight', 'name'], 'decode options');
+    const { view = false, maxWidth = 0, maxHeight = 0 } = given; // 0: no bound
+    checkedType(view, 'boolean', 'view');
+    checkedType(given.name, 'string', 'name');
+    for (const what of ['maxWidth', 'maxHeight']) {
+      if (given[what] !== undefined && checkedInteger(given[what], what) < 1) throw new RangeError(`${what} must be at least 1`);
+    }
     return this.#withInput(input, (pointer, length) => {
       const e = this.#exports;
-      const result = this.#call(() => e.QuindleWebDecode(pointer, length) >>> 0);
+      const result = this.#call(() => e.QuindleWebDecode(pointer, length, maxWidth, maxHeight) >>> 0);
       if (result === 0) throw new QuindleError('cannot-do', 'not enough memory to show the image');
       let kept = false;
       try {
@@ -380,7 +435,44 @@ function toBytes(input) {
   throw new TypeError('the file must be a Uint8Array, an ArrayBuffer or another view of bytes');
 }
 
+// A value's kind as a message names it: '120' is "a string ('120')".
+function typeName(value) {
+  if (value === null) return 'null';
+  if (Array.isArray(value)) return 'an array';
+  switch (typeof value) {
+    case 'string': return `a string (${JSON.stringify(value)})`;
+    case 'number': return `${value}`;
+    case 'bigint': return `a bigint (${value}n)`;
+    case 'boolean': return `a boolean (${value})`;
+    case 'undefined': return 'undefined';
+    case 'object': return 'an object';
+    default: return `a ${typeof value}`;
+  }
+}
+
+// Options are a plain object whose every key is known: a misspelt one
+// ({Red: 120}) would otherwise be dropped without a word.
+function checkedOptions(options, known, what) {
+  if (options === undefined) return {};
+  if (options === null || typeof options !== 'object' || Array.isArray(options)) {
+    throw new TypeError(`${what} must be an object, not ${typeName(options)}`);
+  }
+  for (const key of Object.keys(options)) {
+    if (!known.includes(key)) {
+      throw new TypeError(`${what}: unknown option ${JSON.stringify(key)} (known: ${known.join(', ')})`);
+    }
+  }
+  return options;
+}
+
+function checkedType(value, type, what) {
+  if (value !== undefined && typeof value !== type) {
+    throw new TypeError(`${what} must be a ${type}, not ${typeName(value)}`);
+  }
+}
+
 function checkedInteger(value, what) {
+  if (typeof value !== 'number') throw new TypeError(`${what} must be a 32-bit integer, not ${typeName(value)}`);
   if (!Number.isInteger(value) || value < -2147483648 || value > 2147483647) {
     throw new RangeError(`${what} must be a 32-bit integer, not ${value}`);
   }
@@ -388,7 +480,9 @@ function checkedInteger(value, what) {
 }
 
 // A new engine; `simd` picks the build (by default the SIMD128 one where it runs).
-export async function createEngine({ simd = simdSupported() } = {}) {
+export async function createEngine(options) {
+  const { simd = simdSupported() } = checkedOptions(options, ['simd'], 'createEngine options');
+  checkedType(simd, 'boolean', 'simd');
   // Each address written out whole, so that bundlers find both files.
   const url = simd
     ? new URL('./quindle-bmp-simd.wasm', import.meta.url)

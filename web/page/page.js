@@ -1,15 +1,18 @@
-// The page's controls. Pixels never pass through here: the worker reads,
-// brightens, decodes and draws into the canvases it was handed.
+// The page's controls. Pixels never pass through here: a worker reads,
+// brightens, decodes and draws into the canvases it was handed. Each file
+// gets a worker of its own: opening another file or pressing Escape ends the
+// one at work, and with it all the memory the last file took.
 const channels = ['red', 'green', 'blue'];
 const $ = (id) => document.getElementById(id);
 
-const worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
-const before = $('before').transferControlToOffscreen();
-const after = $('after').transferControlToOffscreen();
-worker.postMessage({ type: 'canvases', before, after }, [before, after]);
+// The script runs: the page was served, not opened as a file.
+$('not-served').remove();
 
+let worker = null;
 let fileName = null;
 let latest = 0; // the id of the newest request; older results are dropped
+let progressTimer = 0;
+let working = false; // a file being opened or brightened
 
 function showMessage(text, kind = 'error') {
   $('message').textContent = text;
@@ -25,6 +28,68 @@ function withdrawDownload() {
   const link = $('download');
   link.removeAttribute('href');
   link.setAttribute('aria-disabled', 'true');
+  link.textContent = 'Download the result';
+}
+
+// Work shorter than 200 ms shows no progress; longer work shows it, with
+// the share read where it is known.
+function startProgress(label) {
+  working = true;
+  clearTimeout(progressTimer);
+  $('progress-label').textContent = label;
+  $('progress-bar').removeAttribute('value');
+  progressTimer = setTimeout(() => { $('progress').hidden = false; }, 200);
+}
+
+function stopProgress() {
+  working = false;
+  clearTimeout(progressTimer);
+  $('progress').hidden = true;
+}
+
+// The pixels are shown at the size of their frame (in device pixels), not
+// the file's: a 6000 x 4000 file needs no 96 MB canvas to be seen. Actual
+// size asks for every pixel.
+function displayBox() {
+  if ($('actual-size').checked) return { width: 0, height: 0 };
+  const canvas = $('before');
+  const scale = window.devicePixelRatio || 1;
+  const width = canvas.parentElement.clientWidth;
+  const maxHeight = parseFloat(getComputedStyle(canvas).maxHeight);
+  const height = Number.isFinite(maxHeight) ? maxHeight : width;
+  return { width: Math.max(1, Math.ceil(width * scale)), height: Math.max(1, Math.ceil(height * scale)) };
+}
+
+// A canvas once handed to a worker cannot be handed to another: each
+// worker gets fresh ones, blank until it draws.
+function freshCanvas(id) {
+  const old = $(id);
+  const canvas = old.cloneNode(false);
+  canvas.width = 1;
+  canvas.height = 1;
+  old.replaceWith(canvas);
+  return canvas.transferControlToOffscreen();
+}
+
+function stopWorker() {
+  worker?.terminate();
+  worker = null;
+  latest += 1;
+  stopProgress();
+  $('busy').hidden = true;
+}
+
+function startWorker() {
+  stopWorker();
+  const before = freshCanvas('before');
+  const after = freshCanvas('after');
+  worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
+  worker.postMessage({ type: 'canvases', before, after }, [before, after]);
+  worker.addEventListener('message', ({ data }) => handle(data));
+  worker.addEventListener('error', (event) => {
+    stopProgress();
+    showMessage(`the page's worker failed: ${event.message}`);
+  });
 }
 
 // A field's whole number; null while it is empty (being typed, or holding
@@ -36,6 +101,7 @@ function percent(channel) {
 }
 
 function requestBrightness() {
+  if (worker === null || $('channels').disabled) return;
   const values = channels.map(percent);
   if (values.includes(null)) {
     showMessage('each percentage must be a whole number from -2147483648 to 2147483647');
@@ -44,8 +110,9 @@ function requestBrightness() {
   latest += 1;
   withdrawDownload();
   $('busy').hidden = false;
+  startProgress(`Brightening ${fileName}…`);
   const [red, green, blue] = values;
-  worker.postMessage({ type: 'brighten', id: latest, red, green, blue });
+  worker.postMessage({ type: 'brighten', id: latest, red, green, blue, box: displayBox() });
 }
 
 for (const channel of channels) {
@@ -72,19 +139,53 @@ $('reset').addEventListener('click', () => {
 
 $('actual-size').addEventListener('change', (event) => {
   $('views').classList.toggle('fit', !event.target.checked);
+  if (worker === null || $('channels').disabled) return;
+  worker.postMessage({ type: 'redraw', box: displayBox() });
+  requestBrightness();
 });
 
-async function open(file) {
+function clearReport(text) {
+  const dt = document.createElement('dt');
+  dt.textContent = 'File';
+  const dd = document.createElement('dd');
+  dd.textContent = text;
+  $('report').replaceChildren(dt, dd);
+}
+
+// The last file chosen wins: the worker of any earlier one is ended, and
+// nothing of that file stays on screen.
+function open(file) {
   fileName = file.name;
-  latest += 1;
-  withdrawDownload();
-  $('download').textContent = 'Download the result';
   $('channels').disabled = true;
+  withdrawDownload();
   $('file-name').textContent = file.name;
   showMessage('');
-  const buffer = await file.arrayBuffer();
-  worker.postMessage({ type: 'open', name: file.name, buffer }, [buffer]);
+  clearReport(`${file.name}: opening…`);
+  startWorker();
+  startProgress(`Opening ${file.name}…`);
+  // The File itself goes to the worker: its bytes are read there, piece by
+  // piece, straight into the engine.
+  worker.postMessage({ type: 'open', name: file.name, file, box: displayBox() });
 }
+
+function stop() {
+  if (!working) return;
+  const opening = $('channels').disabled;
+  stopWorker();
+  withdrawDownload();
+  $('channels').disabled = true;
+  freshCanvas('before');
+  freshCanvas('after');
+  if (opening) {
+    clearReport('none yet');
+    $('file-name').textContent = 'or drop one anywhere on the page';
+  }
+  showMessage(opening ? `stopped: ${fileName} was not opened` : `stopped: open ${fileName} again to go on`, 'warning');
+}
+
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape') stop();
+});
 
 $('file').addEventListener('change', (event) => {
   if (event.target.files.length > 0) open(event.target.files[0]);
@@ -137,8 +238,17 @@ function showReport(report) {
   }));
 }
 
-worker.addEventListener('message', ({ data }) => {
+function handle(data) {
   switch (data.type) {
+    case 'progress':
+      $('progress-label').textContent = `Reading ${fileName}: ${Math.floor((100 * data.done) / data.total)} %`;
+      $('progress-bar').max = data.total;
+      $('progress-bar').value = data.done;
+      break;
+    case 'decoding':
+      $('progress-label').textContent = `Decoding ${fileName}…`;
+      $('progress-bar').removeAttribute('value');
+      break;
     case 'report':
       showReport(data.report);
       break;
@@ -147,11 +257,13 @@ worker.addEventListener('message', ({ data }) => {
       requestBrightness();
       break;
     case 'refused':
+      stopProgress();
       $('busy').hidden = true;
       showMessage(`${data.name}: ${data.message}`);
       break;
     case 'result':
       if (data.id !== latest) break;
+      stopProgress();
       $('busy').hidden = true;
       showMessage(data.warnings.map((warning) => `${fileName}: ${warning}`).join('\n'), 'warning');
       $('download').download = downloadName(fileName);
@@ -161,13 +273,14 @@ worker.addEventListener('message', ({ data }) => {
       $('download').dataset.milliseconds = data.milliseconds.toFixed(1);
       break;
     case 'broken':
+      stopProgress();
       showMessage(`this browser cannot run the engine: ${data.message}`);
       break;
     case 'failed':
       if (data.id !== latest) break;
+      stopProgress();
       $('busy').hidden = true;
       showMessage(`${fileName}: ${data.message}`);
       break;
   }
-});
-worker.addEventListener('error', (event) => showMessage(`the page's worker failed: ${event.message}`));
+}

@@ -1,13 +1,14 @@
 // All work on pixels happens here, so the page never waits: reading the file,
 // brightening it, decoding before and after with the engine itself and
-// drawing them into the page's canvases. Only the latest request is worked
-// on; those that arrive while one runs replace each other.
+// drawing them into the page's canvases. One worker serves one file; the
+// page ends it to cancel. Only the latest request is worked on; those that
+// arrive while one runs replace each other.
 import { createEngine, QuindleError } from './engine/index.js';
 
 const enginePromise = createEngine();
 enginePromise.catch((error) => postMessage({ type: 'broken', message: error.message }));
 const canvases = {};
-let file = null; // { name, held }: the open file, held in the engine
+let held = null; // the open file, held in the engine
 let pending = null;
 let scheduled = false;
 let downloadUrl = null;
@@ -27,39 +28,44 @@ function describe(error) {
   return error instanceof QuindleError ? error.message : `unexpected failure: ${error.message}`;
 }
 
-async function open({ name, buffer }) {
+// Decoded at most at the size shown: the page's box in device pixels, or
+// every pixel when it asks for actual size (a box of 0).
+function shown(box) {
+  return box.width > 0 ? { view: true, maxWidth: box.width, maxHeight: box.height } : { view: true };
+}
+
+async function open({ name, file, box }) {
   const engine = await enginePromise;
-  file?.held.release();
-  file = null;
-  let held = null;
   try {
-    // The file is copied into the engine once, for every slider move after.
-    held = engine.hold(new Uint8Array(buffer));
+    // Read in pieces straight into the engine, once, for every slider move after.
+    held = await engine.holdBlob(file, {
+      onProgress: (done, total) => postMessage({ type: 'progress', done, total }),
+    });
     postMessage({ type: 'report', report: engine.info(held, { name }) });
-    const decoded = engine.decode(held, { view: true });
-    draw(canvases.before, decoded);
-    file = { name, held };
-    postMessage({ type: 'opened', name, width: decoded.width, height: decoded.height });
+    postMessage({ type: 'decoding' });
+    draw(canvases.before, engine.decode(held, shown(box)));
+    postMessage({ type: 'opened', name });
   } catch (error) {
     held?.release();
+    held = null;
     clear(canvases.before);
     clear(canvases.after);
     postMessage({ type: 'refused', name, message: describe(error) });
   }
 }
 
-async function brighten({ id, red, green, blue }) {
+async function brighten({ id, red, green, blue, box }) {
   const engine = await enginePromise;
-  if (file === null) return;
+  if (held === null) return;
   const started = performance.now();
   let result = null;
   try {
-    // The result stays in the engine's memory: it is decoded there for the
-    // canvas and copied once, into the Blob.
-    const { file: written, warnings } = engine.brighten(file.held, { red, green, blue, hold: true });
+    // The result stays in the engine's memory: it goes into the Blob from
+    // there, then is decoded where it lies for the canvas.
+    const { file: written, warnings } = engine.brighten(held, { red, green, blue, hold: true });
     result = written;
-    draw(canvases.after, engine.decode(result, { view: true }));
     const blob = new Blob([result.view()], { type: 'image/bmp' });
+    draw(canvases.after, engine.decode(result, shown(box)));
     if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
     downloadUrl = URL.createObjectURL(blob);
     postMessage({ type: 'result', id, url: downloadUrl, size: blob.size, warnings,
@@ -85,8 +91,10 @@ onmessage = async ({ data }) => {
       canvases.after = data.after;
       break;
     case 'open':
-      pending = null;
       await open(data);
+      break;
+    case 'redraw':
+      if (held !== null) draw(canvases.before, (await enginePromise).decode(held, shown(data.box)));
       break;
     case 'brighten':
       pending = data;

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "api/MallocSink.h"
 #include "bmp/BmpReader.h"
@@ -149,7 +150,67 @@ void WriteRgba(const quindle::BitmapImage& image, std::uint8_t* rgba) {
   }
 }
 
-std::unique_ptr<Decoded> Decode(std::span<const std::uint8_t> input) {
+// The size an image is shown at within a box of at most `boxWidth` x
+// `boxHeight` pixels: its own when it fits, else shrunk keeping its shape,
+// never below one pixel a side.
+std::pair<std::size_t, std::size_t> ShownSize(std::size_t width, std::size_t height,
+                                              std::size_t boxWidth, std::size_t boxHeight) {
+  if (width <= boxWidth && height <= boxHeight) return {width, height};
+  // In 64 bits: a side times a box side passes 32. The side that must
+  // shrink most sets the factor for both.
+  const std::uint64_t w = width, h = height, bw = boxWidth, bh = boxHeight;
+  if (w * bh >= h * bw) {
+    return {boxWidth, static_cast<std::size_t>(std::max<std::uint64_t>(1, (h * bw + w / 2) / w))};
+  }
+  return {static_cast<std::size_t>(std::max<std::uint64_t>(1, (w * bh + h / 2) / h)), boxHeight};
+}
+
+// Every shown pixel the average of the block of file pixels it covers, the
+// blocks cut at whole pixels. The grid is read column by column, in memory
+// order, into one shown column's sums at a time.
+void WriteShrunkRgba(const quindle::BitmapImage& image, std::size_t shownWidth,
+                     std::size_t shownHeight, std::uint8_t* rgba) {
+  const auto width = static_cast<std::size_t>(image.Width());
+  const auto height = static_cast<std::size_t>(image.Height());
+  const quindle::ColorQuad* grid = image.Pixels().data();
+  std::vector<std::uint64_t> sums(3 * shownHeight);
+  std::vector<std::uint32_t> rowsIn(shownHeight);
+  for (std::size_t y = 0, row = 0; row < shownHeight; ++row) {
+    const auto end = static_cast<std::size_t>(std::uint64_t{row + 1} * height / shownHeight);
+    rowsIn[row] = static_cast<std::uint32_t>(end - y);
+    y = end;
+  }
+  for (std::size_t column = 0, x = 0; column < shownWidth; ++column) {
+    const auto columnEnd = static_cast<std::size_t>(std::uint64_t{column + 1} * width / shownWidth);
+    const std::size_t columnsIn = columnEnd - x;
+    std::fill(sums.begin(), sums.end(), 0);
+    for (; x < columnEnd; ++x) {
+      const quindle::ColorQuad* pixel = grid + x * height;
+      for (std::size_t row = 0; row < shownHeight; ++row) {
+        std::uint64_t* sum = &sums[3 * row];
+        for (std::uint32_t n = 0; n < rowsIn[row]; ++n, ++pixel) {
+          sum[0] += pixel->red;
+          sum[1] += pixel->green;
+          sum[2] += pixel->blue;
+        }
+      }
+    }
+    for (std::size_t row = 0; row < shownHeight; ++row) {
+      const std::uint64_t count = std::uint64_t{columnsIn} * rowsIn[row];
+      std::uint8_t* out = rgba + 4 * (row * shownWidth + column);
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        out[channel] = static_cast<std::uint8_t>((sums[3 * row + channel] + count / 2) / count);
+      }
+      out[3] = 255;
+    }
+  }
+}
+
+// The pixels for display, at most `boxWidth` x `boxHeight` (0 for no bound):
+// a large file is shrunk as it is decoded, so a page shows it without
+// holding its pixels a second time at full size.
+std::unique_ptr<Decoded> Decode(std::span<const std::uint8_t> input, std::size_t boxWidth,
+                                std::size_t boxHeight) {
   quindle::BitmapImage image;
   quindle::DecodeJobOutcome outcome;
   try {
@@ -159,8 +220,13 @@ std::unique_ptr<Decoded> Decode(std::span<const std::uint8_t> input) {
     outcome.load = LoadStatus::OutOfMemory;
   }
   if (!outcome.Read() || outcome.openError) return Refusal(input, outcome.load, outcome.status);
+  const auto width = static_cast<std::size_t>(image.Width());
+  const auto height = static_cast<std::size_t>(image.Height());
+  const auto [shownWidth, shownHeight] =
+      ShownSize(width, height, boxWidth == 0 ? width : std::max<std::size_t>(boxWidth, 1),
+                boxHeight == 0 ? height : std::max<std::size_t>(boxHeight, 1));
   auto result = std::make_unique<Decoded>();
-  result->size = static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.Height()) * 4;
+  result->size = shownWidth * shownHeight * 4;
   // Every byte is written below: no zeroing first.
   result->rgba.reset(static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(result->size, 1))));
   if (!result->rgba) {
@@ -168,10 +234,14 @@ std::unique_ptr<Decoded> Decode(std::span<const std::uint8_t> input) {
     result->message = "not enough memory to show the image";
     return result;
   }
-  WriteRgba(image, result->rgba.get());
+  if (shownWidth == width && shownHeight == height) {
+    WriteRgba(image, result->rgba.get());
+  } else {
+    WriteShrunkRgba(image, shownWidth, shownHeight, result->rgba.get());
+  }
   result->warnings = CutShortWarning(outcome, image);
-  result->width = image.Width();
-  result->height = image.Height();
+  result->width = static_cast<std::int32_t>(shownWidth);
+  result->height = static_cast<std::int32_t>(shownHeight);
   return result;
 }
 
@@ -179,11 +249,13 @@ std::unique_ptr<Decoded> Decode(std::span<const std::uint8_t> input) {
 
 extern "C" {
 
-// The pixels as the reader loads them, for display. Null only when there is
-// no memory for the result itself.
-[[gnu::used]] Decoded* QuindleWebDecode(const std::uint8_t* data, std::size_t size) {
+// The pixels as the reader loads them, for display, within a box of
+// `boxWidth` x `boxHeight` (0: no bound). Null only when there is no memory
+// for the result itself.
+[[gnu::used]] Decoded* QuindleWebDecode(const std::uint8_t* data, std::size_t size,
+                                        std::size_t boxWidth, std::size_t boxHeight) {
   try {
-    return Decode({data, data == nullptr ? 0 : size}).release();
+    return Decode({data, data == nullptr ? 0 : size}, boxWidth, boxHeight).release();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -27,13 +27,20 @@ export function chromiumPath() {
 }
 
 export async function launchBrowser() {
-  // Root (as in CI) needs --no-sandbox; the page itself is ours.
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: ['--no-sandbox'] });
+  // Root (as in CI) needs --no-sandbox; the page itself is ours. Nothing of
+  // the browser's own may call out: only 127.0.0.1 is reached.
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
 }
 
 // Every request the page makes, and the longest main-thread task it had.
-export async function openPage(browser, address) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+// `options` are the context's: a phone's viewport, touch, dark mode.
+export async function openPage(browser, address, options = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 }, ...options });
   const page = await context.newPage();
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
