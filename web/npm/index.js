@@ -227,7 +227,7 @@ export class Engine {
     if (pointer === 0) throw new QuindleError('cannot-do', 'not enough memory for the file');
     const free = this.#exports.free;
     const held = new HeldFile(this, null, pointer, blob.size, (address) => free(address));
-    const piece = 8 << 20;
+    const piece = 1 << 20;
     try {
       for (let done = 0; done < blob.size;) {
         const bytes = new Uint8Array(await blob.slice(done, done + piece).arrayBuffer());

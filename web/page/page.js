@@ -9,6 +9,7 @@ const $ = (id) => document.getElementById(id);
 $('not-served').remove();
 
 let worker = null;
+let workerHasFile = false; // a fresh worker takes the first file; any later one gets its own
 let fileName = null;
 let latest = 0; // the id of the newest request; older results are dropped
 let progressTimer = 0;
@@ -81,6 +82,7 @@ function stopWorker() {
 
 function startWorker() {
   stopWorker();
+  workerHasFile = false;
   const before = freshCanvas('before');
   const after = freshCanvas('after');
   worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
@@ -161,7 +163,8 @@ function open(file) {
   $('file-name').textContent = file.name;
   showMessage('');
   clearReport(`${file.name}: opening…`);
-  startWorker();
+  if (workerHasFile) startWorker();
+  workerHasFile = true;
   startProgress(`Opening ${file.name}…`);
   // The File itself goes to the worker: its bytes are read there, piece by
   // piece, straight into the engine.
@@ -171,11 +174,9 @@ function open(file) {
 function stop() {
   if (!working) return;
   const opening = $('channels').disabled;
-  stopWorker();
+  startWorker();
   withdrawDownload();
   $('channels').disabled = true;
-  freshCanvas('before');
-  freshCanvas('after');
   if (opening) {
     clearReport('none yet');
     $('file-name').textContent = 'or drop one anywhere on the page';
@@ -284,3 +285,6 @@ function handle(data) {
       break;
   }
 }
+
+// A worker waits from the start, its engine compiled before the first file.
+startWorker();
