@@ -9,7 +9,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -68,8 +68,12 @@ const load = () => loadavg().map((value) => value.toFixed(2)).join(', ');
 console.log(`Measured ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC on ${cpuName}, Node ${process.version}; medians of ${runs} runs after one warm-up; CPU is user + system time; load average ${load()} at the start.\n`);
 console.log('| file | how | wall | CPU | CPU relative to the native tool |');
 console.log('|---|---|---|---|---|');
-// What every whole Node process pays before any file: its start and exit.
+// What every whole Node process pays before any file: its start and exit,
+// and then loading and compiling the engine.
 const nodeAlone = processes('node', ['-e', '']);
+const engineUrl = pathToFileURL(path.join(root, 'build/wasm/npm/index.js')).href;
+const engineLoaded = Object.fromEntries(['simd', 'plain'].map((build) => [build, processes('node', ['--input-type=module', '-e',
+  `import { createEngine } from ${JSON.stringify(engineUrl)}; await createEngine({ simd: ${build === 'simd'} });`])]));
 for (const depth of [24, 8]) {
   const input = path.join(folder, `input-${depth}.bmp`);
   const output = path.join(folder, `output-${depth}.bmp`);
@@ -88,6 +92,7 @@ for (const depth of [24, 8]) {
     rows.push([`wasm ${build} in Node, job in memory, result read in place`, inProcess(engines[build], readFileSync(input), runs, true)]);
   }
   rows.push(['Node starting and exiting, nothing else', nodeAlone]);
+  for (const build of ['simd', 'plain']) rows.push([`Node starting, compiling the ${build} engine, exiting`, engineLoaded[build]]);
   for (const [how, { wall, cpu }] of rows) {
     console.log(`| ${depth}-bit 6000 x 4000 | ${how} | ${wall.toFixed(3)} s | ${cpu.toFixed(3)} s | ${(cpu / native.cpu).toFixed(2)} x |`);
   }

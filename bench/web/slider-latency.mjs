@@ -1,8 +1,8 @@
 // In the page, in headless Chromium: the time from a slider's input event to
-// the result's message (after canvas drawn, download ready) and to the frame
-// that shows it (the second animation frame after the message: the first
-// one's callbacks run before it is painted), for a 1-megapixel file at 24
-// and 8 bits and for 6000 x 4000 at 24 bits. Prints a Markdown table.
+// the message that the new picture is drawn, to the frame that shows it (the
+// second animation frame after the message: the first one's callbacks run
+// before it is painted), and to the download ready, for a 1-megapixel file
+// at 24 and 8 bits and for 6000 x 4000 at 24 bits. Prints a Markdown table.
 // Needs the wasm build and tests/web's `npm ci`. Usage: node slider-latency.mjs
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,8 +17,8 @@ const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1]
 
 try {
   const { page } = await openPage(browser, server.address);
-  console.log('| file | to the result, median | to the frame showing it, median | slowest to the frame | changes |');
-  console.log('|---|---|---|---|---|');
+  console.log('| file | to the picture drawn, median | to the frame showing it, median | slowest to the frame | to the download ready, median | changes |');
+  console.log('|---|---|---|---|---|---|');
   for (const [label, depth, width, height, changes] of [
     ['1 megapixel, 24-bit (1000 x 1000)', 24, 1000, 1000, 21],
     ['1 megapixel, 8-bit (1000 x 1000)', 8, 1000, 1000, 21],
@@ -31,34 +31,39 @@ try {
     const times = await page.evaluate(async (count) => {
       const slider = document.getElementById('red');
       const link = document.getElementById('download');
-      const results = [];
+      const busy = document.getElementById('busy');
       const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      // Resolves with the time `done()` first holds after a change.
+      const when = (element, attribute, done) => new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          if (done()) {
+            observer.disconnect();
+            resolve(performance.now());
+          }
+        });
+        observer.observe(element, { attributes: true, attributeFilter: [attribute] });
+      });
+      const results = [];
       for (let i = 0; i < count; i += 1) {
         await frame();
+        const shown = when(busy, 'hidden', () => busy.hidden);
+        const ready = when(link, 'href', () => link.hasAttribute('href'));
         const start = performance.now();
-        const ready = new Promise((resolve) => {
-          const observer = new MutationObserver(() => {
-            if (link.hasAttribute('href')) {
-              observer.disconnect();
-              resolve();
-            }
-          });
-          observer.observe(link, { attributes: true, attributeFilter: ['href'] });
-        });
         slider.value = String(60 + 5 * i);
         slider.dispatchEvent(new Event('input', { bubbles: true }));
-        await ready;
-        const result = performance.now() - start;
+        const shownAt = await shown;
         await frame();
         await frame();
-        results.push([result, performance.now() - start]);
+        const frameAt = performance.now();
+        const readyAt = await ready;
+        results.push([shownAt - start, frameAt - start, readyAt - start]);
       }
       return results;
     }, changes);
-    const toResult = times.map(([result]) => result);
-    const toFrame = times.map(([, shown]) => shown);
-    console.log(`| ${label} | ${median(toResult).toFixed(0)} ms | ${median(toFrame).toFixed(0)} ms | ` +
-      `${Math.max(...toFrame).toFixed(0)} ms | ${changes} |`);
+    const column = (n) => times.map((row) => row[n]);
+    const ms = (value) => `${value.toFixed(0)} ms`;
+    console.log(`| ${label} | ${ms(median(column(0)))} | ${ms(median(column(1)))} | ${ms(Math.max(...column(1)))} | ` +
+      `${ms(median(column(2)))} | ${changes} |`);
   }
 } finally {
   await browser.close();

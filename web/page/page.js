@@ -262,11 +262,14 @@ function handle(data) {
       $('busy').hidden = true;
       showMessage(`${data.name}: ${data.message}`);
       break;
-    case 'result':
+    case 'shown':
       if (data.id !== latest) break;
       stopProgress();
       $('busy').hidden = true;
       showMessage(data.warnings.map((warning) => `${fileName}: ${warning}`).join('\n'), 'warning');
+      break;
+    case 'result':
+      if (data.id !== latest) break;
       $('download').download = downloadName(fileName);
       $('download').href = data.url;
       $('download').setAttribute('aria-disabled', 'false');

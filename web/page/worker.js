@@ -60,15 +60,16 @@ async function brighten({ id, red, green, blue, box }) {
   const started = performance.now();
   let result = null;
   try {
-    // The result stays in the engine's memory: it goes into the Blob from
-    // there, then is decoded where it lies for the canvas.
+    // The result stays in the engine's memory: it is decoded where it lies
+    // for the canvas, shown, and then copied into the Blob from there.
     const { file: written, warnings } = engine.brighten(held, { red, green, blue, hold: true });
     result = written;
-    const blob = new Blob([result.view()], { type: 'image/bmp' });
     draw(canvases.after, engine.decode(result, shown(box)));
+    postMessage({ type: 'shown', id, warnings });
+    const blob = new Blob([result.view()], { type: 'image/bmp' });
     if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
     downloadUrl = URL.createObjectURL(blob);
-    postMessage({ type: 'result', id, url: downloadUrl, size: blob.size, warnings,
+    postMessage({ type: 'result', id, url: downloadUrl, size: blob.size,
       milliseconds: performance.now() - started });
   } catch (error) {
     postMessage({ type: 'failed', id, message: describe(error) });
