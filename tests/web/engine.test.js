@@ -273,11 +273,11 @@ test('decode shrinks to a box: each shown pixel the rounded average of the block
 });
 
 test('a Blob is held piece by piece, as the bytes would be', async () => {
-  const bytes = makeBmp({ depth: 24, width: 1500, height: 2000, next: random(8) }); // 9 MB: two pieces
+  const bytes = makeBmp({ depth: 24, width: 700, height: 1000, next: random(8) }); // 2.1 MB: three pieces of 1 MiB
   for (const engine of engines) {
     const reported = [];
     const held = await engine.holdBlob(new Blob([bytes]), { onProgress: (done, total) => reported.push([done, total]) });
-    assert.deepEqual(reported, [[8 << 20, bytes.length], [bytes.length, bytes.length]]);
+    assert.deepEqual(reported, [[1 << 20, bytes.length], [2 << 20, bytes.length], [bytes.length, bytes.length]]);
     assert.ok(Buffer.from(held.view()).equals(bytes));
     assert.deepEqual(engine.brighten(held, { red: 70 }), engine.brighten(bytes, { red: 70 }));
     held.release();
