@@ -173,14 +173,14 @@ function open(file) {
 
 function stop() {
   if (!working) return;
+  // Ending the worker ends the file with it: the page is as it was before.
   const opening = $('channels').disabled;
   startWorker();
   withdrawDownload();
   $('channels').disabled = true;
-  if (opening) {
-    clearReport('none yet');
-    $('file-name').textContent = 'or drop one anywhere on the page';
-  }
+  clearReport('none yet');
+  $('file-name').textContent = 'or drop one anywhere on the page';
+  $('file').value = ''; // so that choosing the same file again opens it
   showMessage(opening ? `stopped: ${fileName} was not opened` : `stopped: open ${fileName} again to go on`, 'warning');
 }
 
