@@ -23,6 +23,7 @@ fi
 exec python3 -u - "${port}" build/wasm/web <<'PYTHON'
 import http.server
 import os
+import re
 import sys
 
 port, folder = int(sys.argv[1]), sys.argv[2]
@@ -30,16 +31,12 @@ port, folder = int(sys.argv[1]), sys.argv[2]
 policy = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; "
           "connect-src 'self'; img-src 'self' blob: data:; style-src 'self'; "
           "base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
-files = {
-    '/': ('index.html', 'text/html; charset=utf-8'),
-    '/index.html': ('index.html', 'text/html; charset=utf-8'),
-    '/page.css': ('page.css', 'text/css; charset=utf-8'),
-    '/page.js': ('page.js', 'text/javascript; charset=utf-8'),
-    '/worker.js': ('worker.js', 'text/javascript; charset=utf-8'),
-    '/engine/index.js': ('engine/index.js', 'text/javascript; charset=utf-8'),
-    '/engine/quindle-bmp.wasm': ('engine/quindle-bmp.wasm', 'application/wasm'),
-    '/engine/quindle-bmp-simd.wasm': ('engine/quindle-bmp-simd.wasm', 'application/wasm'),
-}
+# The page's own files: its documents, styles and scripts, and the engine's
+# loader and builds. The folder is also CMake's (Makefile, CMakeFiles/, .a
+# files): nothing else is served.
+served = re.compile(r'/(?:[A-Za-z0-9_-]+\.(html|css|js)|engine/[A-Za-z0-9_-]+\.(js|wasm))')
+kinds = {'html': 'text/html; charset=utf-8', 'css': 'text/css; charset=utf-8',
+         'js': 'text/javascript; charset=utf-8', 'wasm': 'application/wasm'}
 
 
 class Page(http.server.BaseHTTPRequestHandler):
@@ -61,12 +58,15 @@ class Page(http.server.BaseHTTPRequestHandler):
         self.answer()
 
     def answer(self):
-        found = files.get(self.path.split('?', 1)[0])
+        path = self.path.split('?', 1)[0]
+        if path == '/':
+            path = '/index.html'
+        found = served.fullmatch(path)
         if found is None:
             return self.send(404, b'not found\n', 'text/plain; charset=utf-8')
         try:
-            with open(os.path.join(folder, found[0]), 'rb') as file:
-                return self.send(200, file.read(), found[1])
+            with open(os.path.join(folder, path[1:]), 'rb') as file:
+                return self.send(200, file.read(), kinds[found[1] or found[2]])
         except FileNotFoundError:
             return self.send(404, b'not built\n', 'text/plain; charset=utf-8')
 
