@@ -255,6 +255,8 @@ function handle(data) {
       break;
     case 'opened':
       $('channels').disabled = false;
+      // Actual size may have been chosen while the file opened at the fitted size.
+      if ($('actual-size').checked) worker.postMessage({ type: 'redraw', box: displayBox() });
       requestBrightness();
       break;
     case 'refused':
