@@ -199,6 +199,22 @@ test('a 6000 x 4000 file is handled without a main-thread task over 200 ms', asy
   }
 });
 
+test('a file wider than its frame is shown at the frame\'s size, and at every pixel in actual size', async () => {
+  const { page } = session;
+  const file = path.join(scratch, 'banner.bmp');
+  writeFileSync(file, makeBmp({ depth: 24, width: 1500, height: 100, next: random(15) }));
+  await upload(page, file);
+  await page.waitForSelector('#download[href]');
+  const sizes = () => page.evaluate(() => ['before', 'after'].map((id) => document.getElementById(id).width));
+  const frame = await page.evaluate(() => Math.ceil(document.getElementById('before').parentElement.clientWidth * devicePixelRatio));
+  assert.deepEqual(await sizes(), [frame, frame]);
+  await page.check('#actual-size');
+  await page.waitForFunction(() => ['before', 'after'].every((id) => document.getElementById(id).width === 1500));
+  await page.waitForSelector('#download[href]');
+  await page.uncheck('#actual-size');
+  await page.waitForFunction((width) => ['before', 'after'].every((id) => document.getElementById(id).width === width), frame);
+});
+
 test('a new file clears the old at once, shows progress, stops on Escape; the last one chosen wins', async () => {
   const { page } = session;
   const small = path.join(suite, 'g/rgb24.bmp');
