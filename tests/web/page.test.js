@@ -264,7 +264,10 @@ test('the tab\'s peak is the file, its result, a grid and a copy; a small file g
     const sum = async (name) => (await renderers()).reduce((total, pid) => total + field(pid, name), 0);
     const pageCdp = await page.context().newCDPSession(page);
     const mb = (bytes) => `${(bytes / 2 ** 20).toFixed(0)} MiB`;
-    await page.waitForTimeout(1500);
+    // The empty page with its waiting worker's engine compiled, settled.
+    await page.waitForSelector('main[data-engine="ready"]');
+    await pageCdp.send('HeapProfiler.collectGarbage');
+    await page.waitForTimeout(2000);
     const empty = await sum('VmRSS');
     const wide = path.join(scratch, 'wide.bmp');
     writeFileSync(wide, makeBmp({ depth: 24, width: 4096, height: 2048, next: random(4096) }));

@@ -241,6 +241,10 @@ function showReport(report) {
 
 function handle(data) {
   switch (data.type) {
+    case 'ready':
+      // The engine is compiled: for tests and measurements that wait for it.
+      $('drop-zone').dataset.engine = 'ready';
+      break;
     case 'progress':
       $('progress-label').textContent = `Reading ${fileName}: ${Math.floor((100 * data.done) / data.total)} %`;
       $('progress-bar').max = data.total;

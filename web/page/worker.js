@@ -6,7 +6,7 @@
 import { createEngine, QuindleError } from './engine/index.js';
 
 const enginePromise = createEngine();
-enginePromise.catch((error) => postMessage({ type: 'broken', message: error.message }));
+enginePromise.then(() => postMessage({ type: 'ready' }), (error) => postMessage({ type: 'broken', message: error.message }));
 const canvases = {};
 let held = null; // the open file, held in the engine
 let pending = null;
