@@ -183,7 +183,8 @@ std::optional<LargeOutput> DecodedTooLarge(PeekedSource& source, ReplaySource& r
   const std::uint64_t input =
       length ? *length : replay.ReadAhead(static_cast<std::size_t>(InputBytesAllowing(decoded)));
   if (!ExceedsOutputLimit(decoded, input, maxOutputBytes)) return std::nullopt;
-  return LargeOutput{decoded, input, maxOutputBytes};
+  return LargeOutput{report.info.biWidth, height, report.info.biBitCount, decoded, input,
+                     maxOutputBytes};
 }
 
 JobReport FromOutcome(const BrightnessJobOutcome& outcome, const OpenedInput& input) {

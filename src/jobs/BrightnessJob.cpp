@@ -107,7 +107,9 @@ class BrightnessPass {
       input = consumed + ahead;
     }
     if (!ExceedsOutputLimit(output, input, maxOutputBytes_)) return true;
-    outcome.tooLarge = LargeOutput{output, input, maxOutputBytes_};
+    const WrittenFormat format = moduleCopy_->Format();
+    const std::int64_t rows = format.height < 0 ? -std::int64_t{format.height} : format.height;
+    outcome.tooLarge = LargeOutput{format.width, rows, format.depth, output, input, maxOutputBytes_};
     return false;
   }
 

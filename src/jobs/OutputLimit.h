@@ -31,13 +31,16 @@ constexpr bool ExceedsOutputLimit(std::uint64_t outputBytes, std::uint64_t input
 
 // An output refused by the limit.
 struct LargeOutput {
+  std::int64_t width = 0;  // as declared
+  std::int64_t height = 0;
+  std::int32_t depth = 0;
   std::uint64_t outputBytes = 0;
   std::uint64_t inputBytes = 0;
   std::uint64_t maxOutputBytes = 0;
 };
 
-// "its output would be 805306422 bytes from 54 bytes of input, over the
-// limit of 67108864 bytes", to be followed by how the door allows it.
+// "it declares 16384 x 16384 pixels at 24 bits: 805306422 bytes of output
+// from 54 bytes of input, ...", to be followed by how the door allows it.
 std::string LargeOutputReason(const LargeOutput& refused);
 
 }  // namespace quindle
