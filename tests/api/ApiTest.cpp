@@ -457,8 +457,10 @@ TEST(CInterface, ExceptionsOfCallbacksStopAtTheInterface) {
 // A 54-byte file declaring a large 24-bit image, with no pixels.
 Bytes Declaring(std::int32_t width, std::int32_t height) {
   Bytes bytes(54, 0);
-  const auto put = [&bytes](std::size_t at, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  const auto put = [&bytes](std::size_t at, std::uint32_t value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
   };
   bytes[0] = 'B';
   bytes[1] = 'M';
@@ -477,10 +479,10 @@ Bytes Declaring(std::int32_t width, std::int32_t height) {
 TEST(CInterface, TheOutputLimitRefusesBombsAndNothingElse) {
   testing::TempDir temp;
   const Bytes bomb = Declaring(16384, 16384);
-  const fs::path bombPath = temp / "bomb.bmp";
+  const std::string bombPath = (temp / "bomb.bmp").string();
   testing::WriteBytes(bombPath, bomb);
   const quindle_bmp_input memoryInput = MemoryInput(bomb);
-  const quindle_bmp_input pathInput = PathInput(bombPath.string());
+  const quindle_bmp_input pathInput = PathInput(bombPath);
   ReadState state{&bomb};
   const quindle_bmp_input callbackInput = CallbackInput(state);
   for (const quindle_bmp_input* input : {&memoryInput, &pathInput, &callbackInput}) {
