@@ -10,6 +10,7 @@ import os
 import sys
 import threading
 import warnings
+import _thread
 from typing import IO, Any, Callable, List, Optional, Tuple, Union
 
 from . import _library as L
@@ -221,19 +222,30 @@ class _Call:
         if not self.callbacks or threading.current_thread() is not threading.main_thread():
             return function()
         codes: List[int] = []
-        worker = threading.Thread(
-            target=lambda: codes.append(function()), name="quindle_bmp call", daemon=True
-        )
-        worker.start()
+        errors: List[BaseException] = []
+        done = _thread.allocate_lock()
+        done.acquire()
+
+        def Work() -> None:
+            try:
+                codes.append(function())
+            except BaseException as error:  # handed to the caller's thread
+                errors.append(error)
+            finally:
+                done.release()
+
+        # A bare thread: threading.Thread.start() and join() wait in ways an
+        # interruption can cut short while the thread runs on.
+        _thread.start_new_thread(Work, ())
         # The library uses this call's buffers until it returns: never leave
         # before the worker is done, however often the wait is interrupted.
-        while worker.is_alive():
+        while not codes and not errors:
             try:
-                worker.join()
+                done.acquire()
             except BaseException as error:
                 self.Stop(error)
-        if not codes:
-            raise self.failure or SystemError("the library call did not return")
+        if errors:
+            raise errors[0]
         return codes[0]
 
     def Input(self, source: Source) -> L.Input:
