@@ -452,3 +452,43 @@ def test_large_results_as_bytes_are_the_tools_also_when_longer_than_the_source(
         assert results == [expected.read_bytes()] * 3
         assert len(caught) == (3 if source == cut else 0)
         assert all(w.filename == __file__ for w in caught)
+
+
+def test_writers_racing_for_one_target_leave_one_whole_file(tmp_path: Path) -> None:
+    # Long enough a write for eight threads to overlap.
+    data = quindle_bmp.scale(RGB24, percent=2000) or b""
+    sources = {}
+    for red in range(60, 140, 10):
+        sources[red] = tmp_path / f"in-{red}.bmp"
+        sources[red].write_bytes(data)
+    outputs = {red: quindle_bmp.brighten(data, red=red) for red in sources}
+    target = tmp_path / "out" / "shared.bmp"
+    target.parent.mkdir()
+    for existing in (False, True, True):
+        target.unlink(missing_ok=True)
+        if existing:
+            target.write_bytes(b"old")
+        start = threading.Barrier(len(sources))
+        failures: List[BaseException] = []
+
+        def write(red: int) -> None:
+            start.wait()
+            try:
+                quindle_bmp.brighten(sources[red], target, red=red)
+            except BaseException as error:
+                failures.append(error)
+
+        # Caught here, not in each thread: catch_warnings is not thread-safe.
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            threads = [threading.Thread(target=write, args=(red,)) for red in sources]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        assert failures == []
+        lost = {str(w.message).split(":")[0] for w in caught if "another writer" in str(w.message)}
+        won = [red for red in sources if str(sources[red]) not in lost]
+        assert won, "some writer's bytes are in place"
+        assert target.read_bytes() in [outputs[red] for red in won]
+        assert [p.name for p in target.parent.iterdir()] == ["shared.bmp"]

@@ -15,6 +15,7 @@
 #include "jobs/BrightnessJob.h"
 #include "jobs/DecodeJob.h"
 #include "files/CallbackStreams.h"
+#include "files/FileErrors.h"
 #include "files/FileStream.h"
 #include "files/PeekedSource.h"
 #include "files/PlatformFiles.h"
@@ -131,8 +132,18 @@ int ErrnoOf(std::error_code error) {
   return condition.category() == std::generic_category() ? condition.value() : error.value();
 }
 
-JobReport WriteFailure(std::error_code error) {
+// What a failed save tells the caller.
+JobReport SaveReport(std::error_code error) {
   JobReport job;
+  if (error == MakeErrorCode(OutputError::kReplacedMeanwhile) ||
+      error == MakeErrorCode(OutputError::kCreatedMeanwhile)) {
+    // Writers racing for one target: the first to finish put its whole file
+    // in place, as if this one had gone first and been replaced. No failure,
+    // but the caller learns that the target holds another writer's bytes.
+    job.warnings.push_back(
+        "another writer put its own whole file in place first; this output was discarded");
+    return job;
+  }
   if (error == std::errc::not_enough_memory) {
     job.error = QUINDLE_BMP_ERROR_NO_MEMORY;
     job.message = "not enough memory";
@@ -190,7 +201,7 @@ std::optional<LargeOutput> DecodedTooLarge(PeekedSource& source, ReplaySource& r
 JobReport FromOutcome(const BrightnessJobOutcome& outcome, const OpenedInput& input) {
   if (outcome.tooLarge) return TooLarge(*outcome.tooLarge);
   if (!outcome.Read() || outcome.openError) return input.Refusal(outcome.load, outcome.form);
-  if (outcome.saveError) return WriteFailure(outcome.saveError);
+  if (outcome.saveError) return SaveReport(outcome.saveError);
   JobReport job;
   if (std::string warning = RowsWarning(outcome.rows, outcome.keptForm); !warning.empty()) {
     job.warnings.push_back(std::move(warning));
@@ -285,9 +296,9 @@ JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& out
     }
   }
   if (!error) return job;
-  JobReport failure = WriteFailure(error);
-  failure.warnings = std::move(job.warnings);
-  return failure;
+  JobReport saved = SaveReport(error);
+  saved.warnings.insert(saved.warnings.begin(), job.warnings.begin(), job.warnings.end());
+  return saved;
 }
 
 JobReport InfoJob(const quindle_bmp_input& input, HeaderRecord& record) {
