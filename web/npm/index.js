@@ -266,16 +266,20 @@ export class Engine {
   }
 
   #failure(status) {
-    return new QuindleError(status, this.#text(this.#exports.quindle_bmp_result_message(this.#result) >>> 0));
+    const message = this.#text(this.#exports.quindle_bmp_result_message(this.#result) >>> 0);
+    // The output limit is this package's option, not the C field.
+    return new QuindleError(status, message.replace('raise max_output_bytes', 'raise the maxOutputBytes option'));
   }
 
   // With `hold`, the result stays in the engine as a HeldFile ({file,
   // warnings}) for a following decode or a view, until released.
-  brighten(input, { red = 100, green = 100, blue = 100, hold = false } = {}) {
+  brighten(input, { red = 100, green = 100, blue = 100, hold = false, maxOutputBytes = MAX_OUTPUT_BYTES } = {}) {
     const percent = [red, green, blue].map((value, n) => checkedInteger(value, ['red', 'green', 'blue'][n]));
+    const limit = outputLimit(maxOutputBytes);
     return this.#withInput(input, (pointer, length) => {
       const e = this.#exports;
       const [inputStruct, outputStruct] = this.#memoryInOut(pointer, length);
+      e.quindle_bmp_result_set_max_output_bytes(this.#result, limit);
       const error = this.#call(() => e.quindle_bmp_brighten(inputStruct, outputStruct, ...percent, this.#result));
       if (error !== OK) throw this.#failure(statusOf(error));
       const warnings = this.#warnings();
@@ -302,16 +306,18 @@ export class Engine {
     return new DataView(this.#exports.memory.buffer).getUint32(header + offset, true);
   }
 
-  scale(input, size) {
+  scale(input, size, { maxOutputBytes = MAX_OUTPUT_BYTES } = {}) {
     const given = Object.keys(scaleModes).filter((key) => size?.[key] !== undefined);
     if (given.length !== 1) {
       throw new TypeError('scale takes exactly one of percent, width, height and fit');
     }
     const amount = checkedInteger(size[given[0]], given[0]);
     if (amount < 1) throw new RangeError(`${given[0]} must be at least 1`);
+    const limit = outputLimit(maxOutputBytes);
     return this.#withInput(input, (pointer, length) => {
       const e = this.#exports;
       const [inputStruct, outputStruct] = this.#memoryInOut(pointer, length);
+      e.quindle_bmp_result_set_max_output_bytes(this.#result, limit);
       const error = this.#call(() => e.quindle_bmp_scale(inputStruct, outputStruct, scaleModes[given[0]], amount, this.#result));
       if (error !== OK) {
         const failure = this.#failure(statusOf(error));
@@ -378,6 +384,20 @@ function toBytes(input) {
   if (input instanceof ArrayBuffer) return new Uint8Array(input);
   if (ArrayBuffer.isView(input)) return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
   throw new TypeError('the file must be a Uint8Array, an ArrayBuffer or another view of bytes');
+}
+
+// A file whose output would exceed both this many bytes and 100 times its own
+// length is refused with a QuindleError naming the declared size: a few bytes
+// of headers may declare gigabytes. The `maxOutputBytes` option of brighten and
+// scale changes it per call; Infinity lifts it.
+export const MAX_OUTPUT_BYTES = 64 * 1024 * 1024;
+
+function outputLimit(value) {
+  if (value === Infinity) return 2n ** 64n - 1n;
+  if (!Number.isSafeInteger(value) || value < 0) {
+    throw new RangeError(`maxOutputBytes must be a whole number of bytes or Infinity, not ${value}`);
+  }
+  return BigInt(value);
 }
 
 function checkedInteger(value, what) {
