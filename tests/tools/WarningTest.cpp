@@ -90,15 +90,16 @@ TEST(Warnings, ABombIsRefusedUnlessAllowed) {
   const std::vector<std::uint8_t> bytes = CardStartDeclaring(16384, 16384);
   testing::WriteBytes(dir / "bomb.bmp", bytes);
   const std::string reason =
-      "bomb.bmp: it declares 16384 x 16384 pixels at 24 bits: 805306422 bytes of output from "
+      ": it declares 16384 x 16384 pixels at 24 bits: 805306422 bytes of output from "
       "154 bytes of input, over the limit of 67108864 bytes (and 100 times the input); allow it "
       "with --allow-large";
   for (const std::string& input : {(dir / "bomb.bmp").string(), std::string("-")}) {
     testing::ToolSetup setup;
     setup.standardInput.assign(bytes.begin(), bytes.end());
     const ToolRun run = RunTool({"brightness", input, "-o", dir / "out.bmp"}, setup);
+    const std::string name = input == "-" ? "standard input" : "bomb.bmp";
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(name + reason), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "out.bmp"));
   }
   // A smaller declaration under the tool's flag: allowed, and written white.
