@@ -413,6 +413,9 @@ class _Call:
                 # Also when an interruption strikes between the call and here.
                 if memory is not None:
                     L.lib.quindle_bmp_free(memory[0])
+                # The callbacks refer to this call: without this, the buffers
+                # it exported (a writable mmap's) would wait for the collector.
+                self.keep.clear()
 
 
 def _ExpectedSize(source: Source) -> Optional[int]:
@@ -519,7 +522,10 @@ def info(source: Source) -> BmpInfo:
     call = _Call()
     spec = call.Input(source)
     with _Result() as result:
-        code = call.Invoke(lambda: L.lib.quindle_bmp_info(ctypes.byref(spec), result.handle))
+        try:
+            code = call.Invoke(lambda: L.lib.quindle_bmp_info(ctypes.byref(spec), result.handle))
+        finally:
+            call.keep.clear()
         if call.failure is not None:
             raise call.failure
         if code != L.OK:
