@@ -13,6 +13,12 @@
 #include "quindle-bmp.h"
 #include "support/TestFiles.h"
 
+// In IntegerArguments.c: calls that pass ints for enumerations, as C may.
+extern "C" quindle_bmp_error ScaleWithMode(const quindle_bmp_input* input,
+                                           const quindle_bmp_output* output, int mode,
+                                           quindle_bmp_result* result);
+extern "C" const char* ErrorTextOf(int code);
+
 namespace quindle {
 namespace {
 
@@ -402,14 +408,15 @@ TEST(CInterface, BadArgumentsAreRefusedNotFollowed) {
   badOutput.kind = static_cast<quindle_bmp_output_kind>(3);
   quindle_bmp_output negativeOutput = memory.output;
   std::memcpy(&negativeOutput.kind, &minusOne, sizeof minusOne);
-  quindle_bmp_scale_mode negativeMode{};
-  std::memcpy(&negativeMode, &minusOne, sizeof minusOne);
-  quindle_bmp_error negativeError{};
-  std::memcpy(&negativeError, &minusOne, sizeof minusOne);
 
-  EXPECT_EQ(quindle_bmp_scale(&good, &memory.output, negativeMode, 50, result.get()),
-            QUINDLE_BMP_ERROR_ARGUMENT);
-  EXPECT_STREQ(quindle_bmp_error_text(negativeError), "unknown error");
+  for (const int mode : {-1, 4}) {
+    EXPECT_EQ(ScaleWithMode(&good, &memory.output, mode, result.get()), QUINDLE_BMP_ERROR_ARGUMENT);
+  }
+  EXPECT_EQ(ScaleWithMode(&good, &memory.output, QUINDLE_BMP_SCALE_FIT, result.get()),
+            QUINDLE_BMP_OK);
+  quindle_bmp_free(memory.data);
+  memory.data = nullptr;
+  EXPECT_STREQ(ErrorTextOf(-1), "unknown error");
   for (const quindle_bmp_input* input : std::vector<const quindle_bmp_input*>{
            nullptr, &nullPath, &nullData, &badKind, &negativeKind}) {
     EXPECT_EQ(quindle_bmp_brighten(input, &memory.output, 1, 2, 3, result.get()),
