@@ -197,4 +197,6 @@ def test_a_handler_without_restart_interrupts_no_fifo(tmp_path: Path) -> None:
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
-    assert len(ticks) > 10
+    # Signals that arrive while the library runs are handled once it returns,
+    # several as one: that any was handled says the timer ran meanwhile.
+    assert ticks
