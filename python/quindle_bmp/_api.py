@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import _thread
 import ctypes
 import errno as errno_codes
 import io
@@ -10,7 +11,6 @@ import os
 import sys
 import threading
 import warnings
-import _thread
 from typing import IO, Any, Callable, List, Optional, Tuple, Union
 
 from . import _library as L
@@ -93,8 +93,8 @@ class _Presized:
         self.overflow = False
 
     def Write(self, _context: Optional[int], data: Optional[int], size: int) -> int:
-        # Runs on the call's own thread (see _Call.Invoke), where no signal's
-        # exception can strike; nothing here raises otherwise.
+        # Runs where no signal's exception can strike (see _Call.Invoke);
+        # nothing here raises otherwise.
         if self.position + size > self.capacity:
             self.overflow = True
             return errno_codes.ENOBUFS
