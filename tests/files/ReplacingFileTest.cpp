@@ -117,6 +117,28 @@ class NamedTemporary {
   int slot_ = -1;
 };
 
+// Forks a child running `body`, which calls the function it is given once
+// prepared: the child then waits there for a signal. Its pid once ready; -1
+// when it failed first.
+pid_t ChildWaitingForASignal(const std::function<void(const std::function<void()>&)>& body) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    body([&] {
+      if (write(ready[1], "r", 1) != 1) _exit(2);
+      for (;;) pause();
+    });
+    _exit(1);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool prepared = child > 0 && read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (!prepared && child > 0) waitpid(child, nullptr, 0);
+  return prepared ? child : -1;
+}
+
 extern "C" void RemoveAndExit(int) {
   RemoveTemporariesInFlight();
   _exit(7);
@@ -125,11 +147,7 @@ extern "C" void RemoveAndExit(int) {
 TEST(TemporariesInFlight, ASignalHandlerRemovesThemAndNothingElse) {
   testing::TempDir dir;
   testing::WriteBytes(dir / "existing.bmp", kOld);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = ChildWaitingForASignal([&](const std::function<void()>& ready) {
     struct sigaction action {};
     action.sa_handler = RemoveAndExit;
     sigaction(SIGTERM, &action, nullptr);
@@ -137,18 +155,14 @@ TEST(TemporariesInFlight, ASignalHandlerRemovesThemAndNothingElse) {
     ReplacingFile fresh((dir / "fresh.bmp").c_str());
     if (!WriteAll(existing, kNew) || !WriteAll(fresh, kNew) ||
         std::fflush(nullptr) != 0 || Replace(dir / "committed.bmp")) {
-      _exit(1);
+      return;
     }
     { ReplacingFile discarded((dir / "discarded.bmp").c_str()); }
     const NamedTemporary named(open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC),
                                NewTemporaryName());
-    if (write(ready[1], "r", 1) != 1) _exit(2);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
+    ready();
+  });
+  ASSERT_GT(child, 0);
   // Outputs are unnamed where the file system allows, so that no kill can
   // leave them; the named one is on disk, and so are the outputs elsewhere.
   EXPECT_GE(CountTemporaries(dir), 1u) << "the named temporary is on disk before the signal";
@@ -167,21 +181,12 @@ TEST(TemporariesInFlight, ASignalHandlerRemovesThemAndNothingElse) {
 TEST(TemporariesInFlight, AKilledWriterLeavesNoneWhereFilesMayBeUnnamed) {
   testing::TempDir dir;
   testing::WriteBytes(dir / "existing.bmp", kOld);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = ChildWaitingForASignal([&](const std::function<void()>& ready) {
     ReplacingFile existing((dir / "existing.bmp").c_str());
     ReplacingFile fresh((dir / "fresh.bmp").c_str());
-    if (!WriteAll(existing, kNew) || !WriteAll(fresh, kNew) || std::fflush(nullptr) != 0) _exit(1);
-    if (write(ready[1], "r", 1) != 1) _exit(2);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
+    if (WriteAll(existing, kNew) && WriteAll(fresh, kNew) && std::fflush(nullptr) == 0) ready();
+  });
+  ASSERT_GT(child, 0);
   ASSERT_EQ(kill(child, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
