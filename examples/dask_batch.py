@@ -52,8 +52,13 @@ def plan(sources: Sequence[str], output_dir: Path) -> List[Job]:
 
 
 def brighten_files(jobs: List[Job], red: int, green: int, blue: int) -> List[Outcome]:
-    """One task: runs on a worker."""
-    import quindle_bmp
+    """One task: runs on a worker. A worker without the package says so for
+    each of its files instead of failing the batch."""
+    try:
+        import quindle_bmp
+    except ImportError as missing:
+        reason = f"this worker cannot import quindle_bmp ({missing})"
+        return [(source, f"{source}: {reason}", []) for source, _ in jobs]
 
     outcomes: List[Outcome] = []
     for source, target in jobs:
@@ -87,7 +92,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                         help="files per task: fewer tasks cost less scheduling")
     options = parser.parse_args(argv)
 
-    from dask.distributed import Client, LocalCluster
+    try:
+        from dask.distributed import Client, LocalCluster
+    except ImportError as missing:
+        print(f"dask_batch: needs Dask's distributed scheduler ({missing}): "
+              "apt install python3-dask python3-distributed", file=sys.stderr)
+        return 2
 
     jobs = plan(options.sources, options.output_dir)
     chunks = [jobs[i : i + options.files_per_task] for i in range(0, len(jobs), options.files_per_task)]
@@ -96,9 +106,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         client = Client(options.scheduler)
     else:
         # One thread per process: the library needs no more, and a process
-        # per core keeps Python's own work on each side by side.
+        # per core keeps Python's own work on each side by side. Reachable
+        # from this machine only, and with no dashboard: the scheduler's
+        # HTTP endpoints take any free port, never a fixed one.
         cluster = LocalCluster(n_workers=options.workers, threads_per_worker=1,
-                               processes=True, dashboard_address=None)
+                               processes=True, host="127.0.0.1", dashboard_address=None,
+                               scheduler_kwargs={"dashboard_address": "127.0.0.1:0"})
         client = Client(cluster)
     try:
         futures = client.map(brighten_files, chunks, red=options.red, green=options.green,

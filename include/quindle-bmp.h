@@ -36,7 +36,7 @@ typedef enum quindle_bmp_error {
   QUINDLE_BMP_ERROR_ARGUMENT = 1,    /* a null pointer, an unknown kind or mode */
   QUINDLE_BMP_ERROR_NOT_BMP = 2,     /* another format, empty, or ends inside its headers */
   QUINDLE_BMP_ERROR_UNSUPPORTED = 3, /* a BMP of a kind not read, or damaged headers */
-  QUINDLE_BMP_ERROR_TOO_LARGE = 4,   /* beyond the limit of 268435456 pixels */
+  QUINDLE_BMP_ERROR_TOO_LARGE = 4,   /* beyond 268435456 pixels, or the output limit */
   QUINDLE_BMP_ERROR_NO_MEMORY = 5,
   QUINDLE_BMP_ERROR_READ = 6,        /* the input could not be opened or read (errno given) */
   QUINDLE_BMP_ERROR_WRITE = 7        /* the output could not be written (errno given) */
@@ -121,6 +121,18 @@ QUINDLE_BMP_EXPORT const char* quindle_bmp_result_warning(const quindle_bmp_resu
                                                           size_t index);
 
 /*
+ * The output limit: a call refuses with QUINDLE_BMP_ERROR_TOO_LARGE a file
+ * whose output would exceed both `max_output_bytes` and 100 times the
+ * file's length (a few bytes of headers may declare gigabytes of rows). It
+ * is QUINDLE_BMP_DEFAULT_MAX_OUTPUT_BYTES (64 MiB) for a new result and for a
+ * call given no result; UINT64_MAX lifts it. An output in the input's own
+ * form (run-length, top-down, ...) never grows, so it is never refused.
+ */
+#define QUINDLE_BMP_DEFAULT_MAX_OUTPUT_BYTES ((uint64_t)67108864)
+QUINDLE_BMP_EXPORT void quindle_bmp_result_set_max_output_bytes(quindle_bmp_result* result,
+                                                                uint64_t max_output_bytes);
+
+/*
  * Scales the red, green and blue of every pixel by a percentage each (100
  * keeps a channel) and writes the file at its own depth, indexed files on
  * their own palette, row by row without holding the image. `result` may be
@@ -140,7 +152,10 @@ typedef enum quindle_bmp_scale_mode {
   QUINDLE_BMP_SCALE_FIT = 3      /* the longer side `size` */
 } quindle_bmp_scale_mode;
 
-/* Rescales by bilinear interpolation; the result is 24-bit. `size` >= 1. */
+/*
+ * Rescales by bilinear interpolation; the result is 24-bit. `size` >= 1. The
+ * output limit applies to the image read and to the result.
+ */
 QUINDLE_BMP_EXPORT quindle_bmp_error quindle_bmp_scale(const quindle_bmp_input* input,
                                                        const quindle_bmp_output* output,
                                                        quindle_bmp_scale_mode mode, int32_t size,

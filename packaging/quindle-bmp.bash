@@ -37,7 +37,7 @@ _quindle_bmp() {
   local options
   case "${command}" in
     brightness)
-      options=$'--red\n--green\n--blue\n--output\n--output-dir\n--in-place\n--jobs\n--quiet\n--preview\n--help' ;;
+      options=$'--red\n--green\n--blue\n--output\n--output-dir\n--in-place\n--jobs\n--quiet\n--allow-large\n--preview\n--help' ;;
     info) options=$'--json\n--help' ;;
     scale) options=$'--output\n--percent\n--width\n--height\n--fit\n--help' ;;
     help)

@@ -29,6 +29,7 @@
 #include "files/FileErrors.h"
 #include "jobs/BrightnessJob.h"
 #include "jobs/DecodeJob.h"
+#include "jobs/OutputLimit.h"
 
 namespace quindle::tool {
 namespace {
@@ -47,6 +48,11 @@ struct Options {
   std::int32_t jobs = 0;
   bool quiet = false;
   std::string preview;
+  bool allowLarge = false;
+
+  std::uint64_t MaxOutputBytes() const {
+    return allowLarge ? kNoOutputLimit : kDefaultMaxOutputBytes;
+  }
 };
 
 struct Job {
@@ -61,6 +67,11 @@ void WarnOfRows(const Job& job, const BrightnessJobOutcome& outcome, const Warn&
   if (const std::string warning = RowsWarning(outcome.rows, outcome.keptForm); !warning.empty()) {
     warn(FileMessage(InputName(job.input), warning));
   }
+}
+
+std::string TooLargeMessage(const Job& job, const LargeOutput& refused) {
+  return FileMessage(InputName(job.input),
+                     LargeOutputReason(refused) + "; allow it with --allow-large");
 }
 
 // What a job's outcome says about the input, or nothing when it went well.
@@ -81,11 +92,13 @@ std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold
     BrightnessJobOutcome outcome;
     try {
       outcome = BrightenFileJob(job.input.c_str(), job.output.c_str(), options.red,
-                                options.green, options.blue, beforeCommit);
+                                options.green, options.blue, beforeCommit,
+                                options.MaxOutputBytes());
     } catch (const std::bad_alloc&) {
       outcome.load = LoadStatus::OutOfMemory;
     }
     WarnOfRows(job, outcome, warn);
+    if (outcome.tooLarge) return TooLargeMessage(job, *outcome.tooLarge);
     if (!outcome.Read() || outcome.openError) {
       HeaderReport report = InspectFile(job.input);
       // The system's reason comes with a failure to open and with a read error.
@@ -105,11 +118,14 @@ std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold
   BrightnessJobOutcome outcome;
   if (input.Stream() != nullptr) {
     outcome = job.output == "-"
-                  ? BrightenStream(input.Stream(), stdout, options.red, options.green, options.blue)
+                  ? BrightenStream(input.Stream(), stdout, options.red, options.green, options.blue,
+                                   options.MaxOutputBytes())
                   : BrightenStreamIntoFile(input.Stream(), job.output.c_str(), options.red,
-                                           options.green, options.blue, beforeCommit);
+                                           options.green, options.blue, beforeCommit,
+                                           options.MaxOutputBytes());
   }
   WarnOfRows(job, outcome, warn);
+  if (outcome.tooLarge) return TooLargeMessage(job, *outcome.tooLarge);
   // A spool that could not be written is no fault of the input.
   if (IsTemporaryFailure(outcome.openError)) {
     return FileMessage(InputName(job.input), outcome.openError.message());
@@ -347,6 +363,9 @@ void AddBrightnessCommand(CLI::App& app, int& exitStatus) {
   AddDecimalOption(*command, "-j,--jobs", options->jobs, 1, 1024,
                    "files processed at once (default: one per core)");
   command->add_flag("-q,--quiet", options->quiet, "no progress line and no summary");
+  command->add_flag("--allow-large", options->allowLarge,
+                    "write outputs over 64 MiB and 100 times their input's length, which a "
+                    "few bytes of headers may declare (refused by default)");
   command->add_option("--preview", options->preview,
                       "also write a 24-bit before-and-after picture (with -o FILE only)")
       ->check(NonEmpty())

@@ -6,8 +6,11 @@
     print(quindle_bmp.info("in.bmp").size)
 """
 
-from ._api import brighten, info, library_version, scale
+from typing import Optional
+
+from ._api import _DEFAULT_MAX_OUTPUT_BYTES, brighten, info, library_version, scale
 from ._errors import (
+    BmpFileNotFoundError,
     BmpReadError,
     BmpWriteError,
     NotBmpError,
@@ -19,7 +22,14 @@ from ._errors import (
 from ._info import BmpInfo, ChannelMasks
 from ._version import __version__
 
+# Files whose output would exceed both this many bytes and 100 times their
+# own length are refused with TooLargeError, as Pillow's MAX_IMAGE_PIXELS
+# refuses decompression bombs; None lifts the limit. Read at every call.
+MAX_OUTPUT_BYTES: Optional[int] = _DEFAULT_MAX_OUTPUT_BYTES
+
 __all__ = [
+    "MAX_OUTPUT_BYTES",
+    "BmpFileNotFoundError",
     "BmpInfo",
     "BmpReadError",
     "BmpWriteError",

@@ -2,16 +2,20 @@
 
 from __future__ import annotations
 
+import _thread
 import ctypes
 import errno as errno_codes
+import io
 import mmap
 import os
 import sys
+import threading
 import warnings
 from typing import IO, Any, Callable, List, Optional, Tuple, Union
 
 from . import _library as L
 from ._errors import (
+    BmpFileNotFoundError,
     BmpReadError,
     BmpWriteError,
     Filename,
@@ -23,9 +27,18 @@ from ._errors import (
 )
 from ._info import BmpInfo, ChannelMasks
 
-StrPath = Union[str, "os.PathLike[str]", bytes, "os.PathLike[bytes]"]
-Source = Union[StrPath, bytes, bytearray, memoryview, IO[bytes]]
-Target = Union[StrPath, IO[bytes], None]
+StrPath = Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]
+# Any object with the buffer protocol (bytes, bytearray, memoryview, array,
+# mmap) holds a file's bytes; a path given as bytes is a target only.
+Source = Union[StrPath, bytes, bytearray, memoryview, IO[bytes], Any]
+Target = Union[StrPath, bytes, IO[bytes], None]
+
+# The default output limit of every call, as Pillow's MAX_IMAGE_PIXELS: a
+# file whose output would exceed both this many bytes and 100 times its own
+# length is refused with TooLargeError. None lifts it. Kept here, read by
+# name at each call, and published as quindle_bmp.MAX_OUTPUT_BYTES.
+_DEFAULT_MAX_OUTPUT_BYTES = 64 << 20
+_NO_LIMIT = 2**64 - 1
 
 
 # A bytes object of a given size, filled before anyone else sees it: the
@@ -80,6 +93,8 @@ class _Presized:
         self.overflow = False
 
     def Write(self, _context: Optional[int], data: Optional[int], size: int) -> int:
+        # Runs where no signal's exception can strike (see _Call.Invoke);
+        # nothing here raises otherwise.
         if self.position + size > self.capacity:
             self.overflow = True
             return errno_codes.ENOBUFS
@@ -129,7 +144,9 @@ def _Raise(code: int, result: _Result, source: object, target: object) -> None:
     if code == L.ERROR_NO_MEMORY:
         raise MemoryError(message)
     if code == L.ERROR_READ:
-        raise BmpReadError(L.lib.quindle_bmp_result_errno(result.handle), message, Filename(source))
+        number = L.lib.quindle_bmp_result_errno(result.handle)
+        kind = BmpFileNotFoundError if number == errno_codes.ENOENT else BmpReadError
+        raise kind(number, message, Filename(source))
     if code == L.ERROR_WRITE:
         raise BmpWriteError(
             L.lib.quindle_bmp_result_errno(result.handle), message, Filename(target)
@@ -141,6 +158,45 @@ def _IsPath(value: object) -> bool:
     return isinstance(value, (str, os.PathLike))
 
 
+def _Name(value: Union[str, bytes, "os.PathLike[Any]"]) -> bytes:
+    """A file name as the system takes it; a NUL would cut it short, so it is
+    refused as open() refuses it."""
+    name = os.fsencode(value)
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    return name
+
+
+def _IsBuffer(value: object) -> bool:
+    try:
+        memoryview(value)  # type: ignore[arg-type]
+    except TypeError:
+        return False
+    return True
+
+
+def _RefuseText(stream: object, role: str) -> None:
+    if isinstance(stream, io.TextIOBase):
+        raise TypeError(f"{role} must be a binary file object, not a text one ({type(stream).__name__})")
+
+
+def _MaxOutputBytes(value: object) -> int:
+    if value is _PACKAGE_DEFAULT:
+        value = getattr(sys.modules[__package__], "MAX_OUTPUT_BYTES", _DEFAULT_MAX_OUTPUT_BYTES)
+    if value is None:
+        return _NO_LIMIT
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"max_output_bytes must be an int or None, not {type(value).__name__}")
+    if value < 0:
+        raise ValueError("max_output_bytes must not be negative")
+    return min(value, _NO_LIMIT)
+
+
+# The default of max_output_bytes: quindle_bmp.MAX_OUTPUT_BYTES as it is at
+# the call.
+_PACKAGE_DEFAULT: Any = object()
+
+
 class _Call:
     """The input and output structures of one call, and the Python objects
     they point to, which must live as long as the call."""
@@ -148,17 +204,61 @@ class _Call:
     def __init__(self) -> None:
         self.keep: List[Any] = []
         self.failure: Optional[BaseException] = None
+        self.callbacks = False
+
+    def Stop(self, error: BaseException) -> None:
+        """Hands an exception to the call: every later callback fails, so the
+        job stops, and the call raises it once the library returns."""
+        if self.failure is None:
+            self.failure = error
+
+    def Invoke(self, function: Callable[[], int]) -> int:
+        """Calls the library. A call that runs Python callbacks runs on a
+        thread of its own when made on the main thread: a signal's exception
+        (KeyboardInterrupt) is raised only on the main thread, at any
+        instruction, also on a callback's first, where no try can catch it and
+        ctypes would swallow it and return garbage to the library. Here it
+        lands in the wait instead and stops the job at its next callback."""
+        if not self.callbacks or threading.current_thread() is not threading.main_thread():
+            return function()
+        codes: List[int] = []
+        errors: List[BaseException] = []
+        done = _thread.allocate_lock()
+        done.acquire()
+
+        def Work() -> None:
+            try:
+                codes.append(function())
+            except BaseException as error:  # handed to the caller's thread
+                errors.append(error)
+            finally:
+                done.release()
+
+        # A bare thread: threading.Thread.start() and join() wait in ways an
+        # interruption can cut short while the thread runs on.
+        _thread.start_new_thread(Work, ())
+        # The library uses this call's buffers until it returns: never leave
+        # before the worker is done, however often the wait is interrupted.
+        while not codes and not errors:
+            try:
+                done.acquire()
+            except BaseException as error:
+                self.Stop(error)
+        if errors:
+            raise errors[0]
+        return codes[0]
 
     def Input(self, source: Source) -> L.Input:
         spec = L.Input()
         if _IsPath(source):
             spec.kind = L.INPUT_PATH
-            spec.path = os.fsencode(source)
+            spec.path = _Name(source)
             self.keep.append(spec.path)
-        elif isinstance(source, (bytes, bytearray, memoryview)):
+        elif _IsBuffer(source):
             spec.kind = L.INPUT_MEMORY
             spec.data, spec.size = self._Address(source)
         elif hasattr(source, "readinto") or hasattr(source, "read"):
+            _RefuseText(source, "source")
             spec.kind = L.INPUT_CALLBACK
             spec.read = self._Reader(source)
         else:
@@ -178,11 +278,12 @@ class _Call:
             spec.data = ctypes.pointer(data)
             spec.size = ctypes.pointer(size)
             return spec, (data, size)
-        if _IsPath(target):
+        if _IsPath(target) or isinstance(target, bytes):
             spec.kind = L.OUTPUT_PATH
-            spec.path = os.fsencode(target)
+            spec.path = _Name(target)
             self.keep.append(spec.path)
         elif hasattr(target, "write"):
+            _RefuseText(target, "target")
             spec.kind = L.OUTPUT_CALLBACK
             spec.write = self._Writer(target)
         else:
@@ -191,7 +292,7 @@ class _Call:
             )
         return spec, None
 
-    def _Address(self, data: Union[bytes, bytearray, memoryview]) -> Tuple[int, int]:
+    def _Address(self, data: Any) -> Tuple[int, int]:
         if isinstance(data, bytes):
             # The bytes object's own buffer: no copy.
             self.keep.append(data)
@@ -208,46 +309,56 @@ class _Call:
         readinto = getattr(stream, "readinto", None)
 
         def Read(_context: Optional[int], buffer: Optional[int], size: int) -> int:
-            if self.failure is not None:
-                return -errno_codes.EIO
             try:
+                if self.failure is not None:
+                    return -errno_codes.EIO
                 if readinto is not None:
                     view = (ctypes.c_char * size).from_address(buffer or 0)
                     got = readinto(memoryview(view).cast("B"))
                     return 0 if got is None else int(got)
                 piece = stream.read(size)
+                if not isinstance(piece, (bytes, bytearray)):
+                    raise TypeError(
+                        f"read() returned {type(piece).__name__}, not bytes: "
+                        "the source must be opened in binary mode"
+                    )
                 if len(piece) > size:
                     raise ValueError("read() returned more bytes than asked for")
-                ctypes.memmove(buffer or 0, piece, len(piece))
+                ctypes.memmove(buffer or 0, bytes(piece), len(piece))
                 return len(piece)
             except BaseException as error:  # re-raised once the call returns
-                self.failure = error
-                return -(getattr(error, "errno", None) or errno_codes.EIO)
+                self.Stop(error)
+                return -errno_codes.EIO
 
         callback = L.READ_FN(Read)
         self.keep.append(callback)
+        self.callbacks = True
         return callback
 
     def _Writer(self, stream: Any) -> Any:
         def Write(_context: Optional[int], data: Optional[int], size: int) -> int:
-            if self.failure is not None:
-                return errno_codes.EIO
             try:
+                if self.failure is not None:
+                    return errno_codes.EIO
                 piece = ctypes.string_at(data or 0, size)
                 written = 0
                 while written < size:
-                    # A raw stream may take fewer bytes; None or 0 means it would block.
+                    # A raw stream may take fewer bytes. None is what most
+                    # writers that count nothing return: all was taken.
                     count = stream.write(piece[written:] if written else piece)
+                    if count is None:
+                        break
                     if not count:
                         raise BlockingIOError(errno_codes.EAGAIN, "the target takes no bytes")
                     written += int(count)
                 return 0
             except BaseException as error:  # re-raised once the call returns
-                self.failure = error
-                return getattr(error, "errno", None) or errno_codes.EIO
+                self.Stop(error)
+                return errno_codes.EIO
 
         callback = L.WRITE_FN(Write)
         self.keep.append(callback)
+        self.callbacks = True
         return callback
 
     def Run(
@@ -255,6 +366,7 @@ class _Call:
         job: Callable[[L.Input, L.Output, int], int],
         source: Source,
         target: Target,
+        max_output_bytes: int,
         expected: Optional[int] = None,
         stacklevel: int = 3,
     ) -> Optional[bytes]:
@@ -269,43 +381,53 @@ class _Call:
             spec_out.kind = L.OUTPUT_CALLBACK
             spec_out.write = L.WRITE_FN(presized.Write)
             self.keep.append(spec_out.write)
+            self.callbacks = True
         else:
             spec_out, memory = self.Output(target)
         with _Result() as result:
-            code = job(spec_in, spec_out, result.handle)
-            if self.failure is not None:
-                raise self.failure
-            if presized is not None and presized.overflow:
-                # Longer than its source: made again in the library's memory.
-                return _Call().Run(job, source, None, stacklevel=stacklevel + 1)
-            for text in result.Warnings():
-                name = Filename(source)
-                warnings.warn(
-                    f"{name}: {text}" if name else text, QuindleBmpWarning, stacklevel=stacklevel
-                )
-            if code != L.OK:
-                _Raise(code, result, source, target)
-        if presized is not None:
-            return presized.Bytes()
-        if memory is None:
-            return None
-        data, size = memory
-        try:
-            return ctypes.string_at(data.value or 0, size.value)
-        finally:
-            L.lib.quindle_bmp_free(data)
+            L.lib.quindle_bmp_result_set_max_output_bytes(result.handle, max_output_bytes)
+            try:
+                code = self.Invoke(lambda: job(spec_in, spec_out, result.handle))
+                if self.failure is not None:
+                    raise self.failure
+                if presized is not None and presized.overflow:
+                    # Longer than its source: made again in the library's memory.
+                    return _Call().Run(
+                        job, source, None, max_output_bytes, stacklevel=stacklevel + 1
+                    )
+                for text in result.Warnings():
+                    name = Filename(source)
+                    warnings.warn(
+                        f"{name}: {text}" if name else text,
+                        QuindleBmpWarning,
+                        stacklevel=stacklevel,
+                    )
+                if code != L.OK:
+                    _Raise(code, result, source, target)
+                if presized is not None:
+                    return presized.Bytes()
+                if memory is None:
+                    return None
+                return ctypes.string_at(memory[0].value or 0, memory[1].value)
+            finally:
+                # Also when an interruption strikes between the call and here.
+                if memory is not None:
+                    L.lib.quindle_bmp_free(memory[0])
+                # The callbacks refer to this call: without this, the buffers
+                # it exported (a writable mmap's) would wait for the collector.
+                self.keep.clear()
 
 
 def _ExpectedSize(source: Source) -> Optional[int]:
     """The size of a brightened file: its source's, for a source that can be
     read again should the guess be short."""
-    if isinstance(source, (bytes, bytearray, memoryview)):
-        return memoryview(source).nbytes
     if _IsPath(source):
         try:
-            return os.stat(source).st_size
-        except OSError:
+            return os.stat(_Name(source)).st_size
+        except (OSError, ValueError):
             return None
+    if _IsBuffer(source):
+        return memoryview(source).nbytes
     return None
 
 
@@ -318,21 +440,32 @@ def _Percent(name: str, value: int) -> int:
 
 
 def brighten(
-    source: Source, target: Target = None, *, red: int = 100, green: int = 100, blue: int = 100
+    source: Source,
+    target: Target = None,
+    *,
+    red: int = 100,
+    green: int = 100,
+    blue: int = 100,
+    max_output_bytes: Optional[int] = _PACKAGE_DEFAULT,
 ) -> Optional[bytes]:
     """Scales the red, green and blue of every pixel by a percentage each
     (100 keeps a channel) and writes the file at its own depth.
 
     ``source`` is a path, a bytes-like object or a binary file object read
     from its position; ``target`` a path (replaced only once complete), a
-    binary file object, or None to return the result as bytes.
+    binary file object, or None to return the result as bytes. A file whose
+    output would exceed both ``max_output_bytes`` (by default
+    ``quindle_bmp.MAX_OUTPUT_BYTES``; None for no limit) and 100 times its own
+    length raises TooLargeError.
     """
     percents = (_Percent("red", red), _Percent("green", green), _Percent("blue", blue))
+    limit = _MaxOutputBytes(max_output_bytes)
     call = _Call()
     return call.Run(
         lambda i, o, r: L.lib.quindle_bmp_brighten(ctypes.byref(i), ctypes.byref(o), *percents, r),
         source,
         target,
+        limit,
         _ExpectedSize(source) if target is None else None,
     )
 
@@ -345,10 +478,12 @@ def scale(
     width: Optional[int] = None,
     height: Optional[int] = None,
     fit: Optional[int] = None,
+    max_output_bytes: Optional[int] = _PACKAGE_DEFAULT,
 ) -> Optional[bytes]:
     """Rescales by bilinear interpolation to a 24-bit file: by ``percent`` of
     both sides, to ``width`` or ``height`` with the other side in proportion,
-    or to ``fit`` a square of that side. Exactly one must be given."""
+    or to ``fit`` a square of that side. Exactly one must be given. The
+    output limit (see brighten) applies to the image read, at 24 bits."""
     given = [
         (mode, value)
         for mode, value in (
@@ -366,11 +501,13 @@ def scale(
         raise TypeError(f"the size must be an int, not {type(size).__name__}")
     if not 1 <= size < 2**31:
         raise ValueError("the size must be between 1 and 2147483647")
+    limit = _MaxOutputBytes(max_output_bytes)
     call = _Call()
     return call.Run(
         lambda i, o, r: L.lib.quindle_bmp_scale(ctypes.byref(i), ctypes.byref(o), mode, size, r),
         source,
         target,
+        limit,
     )
 
 
@@ -385,7 +522,10 @@ def info(source: Source) -> BmpInfo:
     call = _Call()
     spec = call.Input(source)
     with _Result() as result:
-        code = L.lib.quindle_bmp_info(ctypes.byref(spec), result.handle)
+        try:
+            code = call.Invoke(lambda: L.lib.quindle_bmp_info(ctypes.byref(spec), result.handle))
+        finally:
+            call.keep.clear()
         if call.failure is not None:
             raise call.failure
         if code != L.OK:

@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 import os
-from typing import Optional
+from typing import Any, Optional, Tuple
 
 
 class QuindleBmpError(Exception):
@@ -17,13 +17,20 @@ class QuindleBmpError(Exception):
     def __str__(self) -> str:
         return self.message if self.filename is None else f"{self.filename}: {self.message}"
 
+    def __reduce__(self) -> Tuple[Any, ...]:
+        # Sent whole between processes (Dask's workers), OSError's own
+        # reduction notwithstanding.
+        return (type(self), (self.message, self.filename))
 
-class NotBmpError(QuindleBmpError):
-    """The input is another format, empty, or ends inside its headers."""
+
+class NotBmpError(QuindleBmpError, OSError):
+    """The input is another format, empty, or ends inside its headers. An
+    OSError, as Pillow's UnidentifiedImageError is."""
 
 
-class UnsupportedBmpError(QuindleBmpError):
-    """A BMP file of a kind that is not read, or with damaged headers."""
+class UnsupportedBmpError(QuindleBmpError, OSError):
+    """A BMP file of a kind that is not read, or with damaged headers; an
+    OSError, as Pillow's refusals of a damaged file are."""
 
 
 class TooLargeError(QuindleBmpError):
@@ -40,6 +47,13 @@ class BmpReadError(QuindleBmpError, OSError):
     def __str__(self) -> str:
         return OSError.__str__(self)
 
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (type(self), (self.errno, self.message, self.filename))
+
+
+class BmpFileNotFoundError(BmpReadError, FileNotFoundError):
+    """The input does not exist: a FileNotFoundError, as open() raises."""
+
 
 class BmpWriteError(QuindleBmpError, OSError):
     """The output could not be written; errno says why."""
@@ -50,6 +64,9 @@ class BmpWriteError(QuindleBmpError, OSError):
 
     def __str__(self) -> str:
         return OSError.__str__(self)
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (type(self), (self.errno, self.message, self.filename))
 
 
 class QuindleBmpWarning(UserWarning):

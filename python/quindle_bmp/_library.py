@@ -91,10 +91,18 @@ def _installed() -> str:
 
 
 def _load() -> ctypes.CDLL:
-    # A library named by the environment, then the one the wheel carries,
+    # A library named by the environment, else the one the wheel carries,
     # then an installed one (looked for last: finding it runs ldconfig).
+    named = os.environ.get("QUINDLE_BMP_LIBRARY")
+    if named:
+        # Named on purpose: another library in its place would hide the mistake.
+        try:
+            return ctypes.CDLL(named)
+        except OSError as error:
+            raise ImportError(
+                f"cannot load the quindle-bmp library QUINDLE_BMP_LIBRARY names ({named!r}): {error}"
+            ) from error
     candidates = [
-        lambda: os.environ.get("QUINDLE_BMP_LIBRARY"),
         lambda: os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY_NAME),
         _installed,
     ]
@@ -134,6 +142,8 @@ lib.quindle_bmp_result_warning_count.argtypes = [_P]
 lib.quindle_bmp_result_warning_count.restype = ctypes.c_size_t
 lib.quindle_bmp_result_warning.argtypes = [_P, ctypes.c_size_t]
 lib.quindle_bmp_result_warning.restype = ctypes.c_char_p
+lib.quindle_bmp_result_set_max_output_bytes.argtypes = [_P, ctypes.c_uint64]
+lib.quindle_bmp_result_set_max_output_bytes.restype = None
 lib.quindle_bmp_result_info.argtypes = [_P]
 lib.quindle_bmp_result_info.restype = ctypes.POINTER(HeaderInfo)
 lib.quindle_bmp_brighten.argtypes = [

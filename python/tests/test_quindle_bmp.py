@@ -1,9 +1,15 @@
 from __future__ import annotations
 
+import array
 import errno
 import io
 import json
+import mmap
 import os
+import pickle
+import struct
+import subprocess
+import sys
 import threading
 import warnings
 from pathlib import Path
@@ -116,7 +122,8 @@ def test_refusals_raise_their_own_classes(tmp_path: Path) -> None:
             with pytest.raises(error, match=words) as raised:
                 call()
             assert isinstance(raised.value, quindle_bmp.QuindleBmpError)
-            assert not isinstance(raised.value, OSError)
+            # As Pillow's UnidentifiedImageError, a refusal is an OSError.
+            assert isinstance(raised.value, OSError)
     # Brightened row by row, cut short; too many pixels to decode for scaling.
     big = (SUITE / "b" / "reallybig.bmp").read_bytes()
     with pytest.raises(quindle_bmp.TooLargeError, match="exceeds the limit"):
@@ -136,7 +143,7 @@ def test_system_errors_are_os_errors_with_errno_and_filename(tmp_path: Path) -> 
     for call in (lambda: quindle_bmp.brighten(missing), lambda: quindle_bmp.info(missing)):
         with pytest.raises(quindle_bmp.BmpReadError) as raised:
             call()
-        assert isinstance(raised.value, OSError)
+        assert isinstance(raised.value, FileNotFoundError)
         assert isinstance(raised.value, quindle_bmp.QuindleBmpError)
         assert raised.value.errno == errno.ENOENT
         assert raised.value.filename == str(missing)
@@ -228,11 +235,158 @@ def test_arguments_are_checked_as_python_checks_them() -> None:
     assert quindle_bmp.brighten(RGB24, red=-(2**31), green=2**31 - 1)
 
 
-def test_a_read_only_buffer_and_a_memoryview_are_sources() -> None:
+def test_every_bytes_like_object_is_a_source(tmp_path: Path) -> None:
     data = RGB24.read_bytes()
     wanted = quindle_bmp.brighten(data, green=10)
-    assert quindle_bmp.brighten(memoryview(data), green=10) == wanted
-    assert quindle_bmp.brighten(memoryview(bytearray(data))[0:], green=10) == wanted
+    path = tmp_path / "in.bmp"
+    path.write_bytes(data)
+    with open(path, "rb") as file, mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ) as mapped:
+        sources = [
+            memoryview(data),
+            memoryview(bytearray(data))[0:],
+            array.array("B", data),
+            mapped,
+        ]
+        for source in sources:
+            assert quindle_bmp.brighten(source, green=10) == wanted, type(source)
+            assert quindle_bmp.info(source).size == (127, 64)
+
+
+def test_names_follow_pythons_rules(tmp_path: Path) -> None:
+    source = tmp_path / "in.bmp"
+    source.write_bytes(RGB24.read_bytes())
+    wanted = quindle_bmp.brighten(source, red=50)
+    # A NUL would cut the name short: refused, as open() refuses it.
+    for call in (
+        lambda: quindle_bmp.brighten(str(source) + "\0.txt"),
+        lambda: quindle_bmp.brighten(source, str(tmp_path / "out.bmp\0.txt")),
+        lambda: quindle_bmp.brighten(source, os.fsencode(tmp_path / "out.bmp") + b"\0x"),
+        lambda: quindle_bmp.scale(source, str(tmp_path / "s.bmp\0"), percent=50),
+        lambda: quindle_bmp.info(str(source) + "\0"),
+    ):
+        with pytest.raises(ValueError, match="null byte"):
+            call()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.bmp"]
+
+    class BytesPath:
+        def __init__(self, name: str) -> None:
+            self.name = os.fsencode(tmp_path / name)
+
+        def __fspath__(self) -> bytes:
+            return self.name
+
+    quindle_bmp.brighten(source, os.fsencode(tmp_path / "by-bytes.bmp"), red=50)
+    quindle_bmp.brighten(source, BytesPath("by-pathlike.bmp"), red=50)
+    quindle_bmp.brighten(BytesPath("in.bmp"), tmp_path / "again.bmp", red=50)
+    for name in ("by-bytes.bmp", "by-pathlike.bmp", "again.bmp"):
+        assert (tmp_path / name).read_bytes() == wanted, name
+
+
+def test_text_files_are_refused_as_text(tmp_path: Path) -> None:
+    path = tmp_path / "in.bmp"
+    path.write_bytes(RGB24.read_bytes())
+    with open(path, "r", encoding="latin-1") as text:
+        for call in (
+            lambda: quindle_bmp.brighten(text),
+            lambda: quindle_bmp.info(text),
+            lambda: quindle_bmp.brighten(io.StringIO("BM")),
+            lambda: quindle_bmp.brighten(path, io.StringIO()),
+        ):
+            with pytest.raises(TypeError, match="binary"):
+                call()
+
+    class ReadsText:
+        def read(self, size: int) -> str:
+            return "BM"
+
+    with pytest.raises(TypeError, match="binary mode"):
+        quindle_bmp.info(ReadsText())
+
+
+def test_a_writer_that_returns_none_took_everything() -> None:
+    class Collects:
+        def __init__(self) -> None:
+            self.pieces: List[bytes] = []
+
+        def write(self, data: bytes) -> None:
+            self.pieces.append(bytes(data))
+
+    big = (SUITE / "g" / "rgb32.bmp").read_bytes()
+    target = Collects()
+    quindle_bmp.brighten(big, target, blue=70)
+    assert b"".join(target.pieces) == quindle_bmp.brighten(big, blue=70)
+
+
+def test_errors_travel_between_processes_whole() -> None:
+    for error in (
+        quindle_bmp.NotBmpError("this is a PNG file", "a.png"),
+        quindle_bmp.BmpFileNotFoundError(errno.ENOENT, "cannot open", "a.bmp"),
+        quindle_bmp.BmpWriteError(errno.ENOSPC, "cannot write", "b.bmp"),
+    ):
+        copy = pickle.loads(pickle.dumps(error))
+        assert type(copy) is type(error) and str(copy) == str(error)
+
+
+def test_a_library_named_but_missing_is_an_import_error(tmp_path: Path) -> None:
+    bogus = str(tmp_path / "nowhere.so")
+    done = subprocess.run(
+        [sys.executable, "-c", "import quindle_bmp"],
+        env={**os.environ, "QUINDLE_BMP_LIBRARY": bogus},
+        capture_output=True, text=True, check=False,
+    )
+    assert done.returncode != 0
+    assert "ImportError" in done.stderr and bogus in done.stderr
+
+
+def declaring(width: int, height: int) -> bytes:
+    """A 54-byte 24-bit file declaring a size, with no pixels."""
+    return struct.pack("<2sIHHI", b"BM", 54, 0, 0, 54) + struct.pack(
+        "<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0
+    )
+
+
+def test_the_output_limit_refuses_bombs_as_pillow_does(tmp_path: Path) -> None:
+    bomb = declaring(16384, 16384)
+    path = tmp_path / "bomb.bmp"
+    path.write_bytes(bomb)
+    target = tmp_path / "out.bmp"
+    for call in (
+        lambda: quindle_bmp.brighten(bomb),
+        lambda: quindle_bmp.brighten(path, target),
+        lambda: quindle_bmp.brighten(io.BytesIO(bomb), io.BytesIO()),
+        lambda: quindle_bmp.scale(bomb, percent=1),
+    ):
+        with pytest.raises(quindle_bmp.TooLargeError, match="16384 x 16384 pixels at 24 bits"):
+            call()
+    assert not target.exists()
+
+    # 6 MB from 54 bytes passes the default, not a lower limit, and any limit
+    # once lifted, by argument or for the whole package.
+    small = declaring(2000, 1000)
+    with pytest.warns(quindle_bmp.QuindleBmpWarning):
+        assert len(quindle_bmp.brighten(small) or b"") == 6000054
+    with pytest.raises(quindle_bmp.TooLargeError, match="max_output_bytes"):
+        quindle_bmp.brighten(small, max_output_bytes=1 << 20)
+    saved = quindle_bmp.MAX_OUTPUT_BYTES
+    try:
+        quindle_bmp.MAX_OUTPUT_BYTES = 1 << 20
+        with pytest.raises(quindle_bmp.TooLargeError):
+            quindle_bmp.brighten(small)
+        with pytest.warns(quindle_bmp.QuindleBmpWarning):
+            quindle_bmp.brighten(small, max_output_bytes=None)
+        quindle_bmp.MAX_OUTPUT_BYTES = None
+        with pytest.warns(quindle_bmp.QuindleBmpWarning):
+            quindle_bmp.brighten(small)
+    finally:
+        quindle_bmp.MAX_OUTPUT_BYTES = saved
+    # What a file really holds, or keeps in its own form, is never refused.
+    for name in ("g/rgb24.bmp", "g/pal8rle.bmp"):
+        data = (SUITE / name).read_bytes()
+        assert len(quindle_bmp.brighten(data, max_output_bytes=0) or b"") == len(data)
+    with pytest.raises(ValueError):
+        quindle_bmp.brighten(small, max_output_bytes=-1)
+    with pytest.raises(TypeError):
+        quindle_bmp.brighten(small, max_output_bytes=1.5)  # type: ignore[arg-type]
 
 
 def test_the_gil_is_released_during_a_call(tmp_path: Path) -> None:
@@ -298,3 +452,43 @@ def test_large_results_as_bytes_are_the_tools_also_when_longer_than_the_source(
         assert results == [expected.read_bytes()] * 3
         assert len(caught) == (3 if source == cut else 0)
         assert all(w.filename == __file__ for w in caught)
+
+
+def test_writers_racing_for_one_target_leave_one_whole_file(tmp_path: Path) -> None:
+    # Long enough a write for eight threads to overlap.
+    data = quindle_bmp.scale(RGB24, percent=2000) or b""
+    sources = {}
+    for red in range(60, 140, 10):
+        sources[red] = tmp_path / f"in-{red}.bmp"
+        sources[red].write_bytes(data)
+    outputs = {red: quindle_bmp.brighten(data, red=red) for red in sources}
+    target = tmp_path / "out" / "shared.bmp"
+    target.parent.mkdir()
+    for existing in (False, True, True):
+        target.unlink(missing_ok=True)
+        if existing:
+            target.write_bytes(b"old")
+        start = threading.Barrier(len(sources))
+        failures: List[BaseException] = []
+
+        def write(red: int) -> None:
+            start.wait()
+            try:
+                quindle_bmp.brighten(sources[red], target, red=red)
+            except BaseException as error:
+                failures.append(error)
+
+        # Caught here, not in each thread: catch_warnings is not thread-safe.
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            threads = [threading.Thread(target=write, args=(red,)) for red in sources]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        assert failures == []
+        lost = {str(w.message).split(":")[0] for w in caught if "another writer" in str(w.message)}
+        won = [red for red in sources if str(sources[red]) not in lost]
+        assert won, "some writer's bytes are in place"
+        assert target.read_bytes() in [outputs[red] for red in won]
+        assert [p.name for p in target.parent.iterdir()] == ["shared.bmp"]

@@ -15,10 +15,13 @@
 #include "jobs/BrightnessJob.h"
 #include "jobs/DecodeJob.h"
 #include "files/CallbackStreams.h"
+#include "files/FileErrors.h"
 #include "files/FileStream.h"
 #include "files/PeekedSource.h"
 #include "files/PlatformFiles.h"
+#include "files/ReplaySource.h"
 #include "jobs/HeaderReport.h"
+#include "jobs/OutputLimit.h"
 #include "jobs/RefusalReason.h"
 #include "jobs/RowsWarning.h"
 #include "jobs/ScaleJob.h"
@@ -129,8 +132,18 @@ int ErrnoOf(std::error_code error) {
   return condition.category() == std::generic_category() ? condition.value() : error.value();
 }
 
-JobReport WriteFailure(std::error_code error) {
+// What a failed save tells the caller.
+JobReport SaveReport(std::error_code error) {
   JobReport job;
+  if (error == MakeErrorCode(OutputError::kReplacedMeanwhile) ||
+      error == MakeErrorCode(OutputError::kCreatedMeanwhile)) {
+    // Writers racing for one target: the first to finish put its whole file
+    // in place, as if this one had gone first and been replaced. No failure,
+    // but the caller learns that the target holds another writer's bytes.
+    job.warnings.push_back(
+        "another writer put its own whole file in place first; this output was discarded");
+    return job;
+  }
   if (error == std::errc::not_enough_memory) {
     job.error = QUINDLE_BMP_ERROR_NO_MEMORY;
     job.message = "not enough memory";
@@ -154,9 +167,41 @@ void Deliver(MallocSink& sink, const quindle_bmp_output& output) {
   *output.size = size;
 }
 
+// How a call lifts the output limit.
+constexpr const char* kHowToAllowLarge = "; raise max_output_bytes to allow it";
+
+JobReport TooLarge(const LargeOutput& refused) {
+  JobReport job;
+  job.error = QUINDLE_BMP_ERROR_TOO_LARGE;
+  job.message = LargeOutputReason(refused) + kHowToAllowLarge;
+  return job;
+}
+
+// The limit applied to the image a scale decodes, counted at 24 bits: read
+// ahead as far as it takes from a source of unknown length.
+std::optional<LargeOutput> DecodedTooLarge(PeekedSource& source, ReplaySource& replay,
+                                           std::uint64_t maxOutputBytes) {
+  const HeaderReport report = InspectBytes(source.FirstBytes());
+  if (!report.HeadersRead() || report.info.biWidth <= 0) return std::nullopt;
+  const std::int64_t height = report.info.biHeight < 0 ? -std::int64_t{report.info.biHeight}
+                                                       : report.info.biHeight;
+  // The reader refuses more pixels on its own, before any is held.
+  if (height > kMaxPixelCount / report.info.biWidth) return std::nullopt;
+  const auto decoded = static_cast<std::uint64_t>(RowStride(report.info.biWidth, 24) * height +
+                                                  kHeadersSize);
+  if (decoded <= maxOutputBytes) return std::nullopt;
+  const std::optional<std::uint64_t> length = source.Remaining();
+  const std::uint64_t input =
+      length ? *length : replay.ReadAhead(static_cast<std::size_t>(InputBytesAllowing(decoded)));
+  if (!ExceedsOutputLimit(decoded, input, maxOutputBytes)) return std::nullopt;
+  return LargeOutput{report.info.biWidth, height, report.info.biBitCount, decoded, input,
+                     maxOutputBytes};
+}
+
 JobReport FromOutcome(const BrightnessJobOutcome& outcome, const OpenedInput& input) {
+  if (outcome.tooLarge) return TooLarge(*outcome.tooLarge);
   if (!outcome.Read() || outcome.openError) return input.Refusal(outcome.load, outcome.form);
-  if (outcome.saveError) return WriteFailure(outcome.saveError);
+  if (outcome.saveError) return SaveReport(outcome.saveError);
   JobReport job;
   if (std::string warning = RowsWarning(outcome.rows, outcome.keptForm); !warning.empty()) {
     job.warnings.push_back(std::move(warning));
@@ -168,21 +213,23 @@ JobReport FromOutcome(const BrightnessJobOutcome& outcome, const OpenedInput& in
 
 JobReport BrightenJob(const quindle_bmp_input& input, const quindle_bmp_output& output,
                       std::int32_t redPercent, std::int32_t greenPercent,
-                      std::int32_t bluePercent) {
+                      std::int32_t bluePercent, std::uint64_t maxOutputBytes) {
   OpenedInput opened(input);
   PeekedSource* source = opened.Source();
   if (source == nullptr) return opened.Refusal(LoadStatus::CannotOpen);
   switch (output.kind) {
     case QUINDLE_BMP_OUTPUT_PATH:
       return FromOutcome(BrightenIntoFileJob(*source, output.path, redPercent, greenPercent,
-                                             bluePercent, [&opened] { opened.Close(); }),
+                                             bluePercent, [&opened] { opened.Close(); },
+                                             maxOutputBytes),
                          opened);
     case QUINDLE_BMP_OUTPUT_MEMORY: {
       MallocSink sink;
       // The file written is about as long as the file read.
       if (input.kind == QUINDLE_BMP_INPUT_MEMORY) sink.Expect(input.size);
       JobReport job = FromOutcome(
-          BrightenStreamJob(*source, sink, redPercent, greenPercent, bluePercent), opened);
+          BrightenStreamJob(*source, sink, redPercent, greenPercent, bluePercent, maxOutputBytes),
+          opened);
       if (job.error == QUINDLE_BMP_OK) Deliver(sink, output);
       return job;
     }
@@ -190,19 +237,24 @@ JobReport BrightenJob(const quindle_bmp_input& input, const quindle_bmp_output& 
       break;
   }
   CallbackSink sink(output.write, output.context);
-  return FromOutcome(BrightenStreamJob(*source, sink, redPercent, greenPercent, bluePercent),
-                     opened);
+  return FromOutcome(
+      BrightenStreamJob(*source, sink, redPercent, greenPercent, bluePercent, maxOutputBytes),
+      opened);
 }
 
 JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& output, char mode,
-                   std::int32_t size) {
+                   std::int32_t size, std::uint64_t maxOutputBytes) {
   OpenedInput opened(input);
   PeekedSource* source = opened.Source();
   if (source == nullptr) return opened.Refusal(LoadStatus::CannotOpen);
+  ReplaySource replay({}, *source);
+  if (const auto refused = DecodedTooLarge(*source, replay, maxOutputBytes)) {
+    return TooLarge(*refused);
+  }
   BitmapImage image;
   DecodeJobOutcome decoded;
   try {
-    decoded = DecodeJob(*source, image);
+    decoded = DecodeJob(replay, image);
   } catch (const std::bad_alloc&) {
     decoded.load = LoadStatus::OutOfMemory;
   }
@@ -244,9 +296,9 @@ JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& out
     }
   }
   if (!error) return job;
-  JobReport failure = WriteFailure(error);
-  failure.warnings = std::move(job.warnings);
-  return failure;
+  JobReport saved = SaveReport(error);
+  saved.warnings.insert(saved.warnings.begin(), job.warnings.begin(), job.warnings.end());
+  return saved;
 }
 
 JobReport InfoJob(const quindle_bmp_input& input, HeaderRecord& record) {

@@ -10,11 +10,13 @@ namespace quindle::api {
 
 // The jobs behind the C interface, each the same library code the tool runs.
 // Arguments are checked by the caller; these may throw only std::bad_alloc.
+// An output that `maxOutputBytes` refuses (see jobs/OutputLimit.h) is not
+// written.
 JobReport BrightenJob(const quindle_bmp_input& input, const quindle_bmp_output& output,
                       std::int32_t redPercent, std::int32_t greenPercent,
-                      std::int32_t bluePercent);
+                      std::int32_t bluePercent, std::uint64_t maxOutputBytes);
 JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& output, char mode,
-                   std::int32_t size);
+                   std::int32_t size, std::uint64_t maxOutputBytes);
 JobReport InfoJob(const quindle_bmp_input& input, HeaderRecord& record);
 
 }  // namespace quindle::api

@@ -1,9 +1,11 @@
 // The C interface: arguments checked, no exception crosses it, and every
 // detail of a call lands in the caller's result object.
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "api/Jobs.h"
 #include "api/ResultObject.h"
@@ -20,10 +22,21 @@ JobReport ArgumentError(const char* what) {
   return job;
 }
 
+// An enumeration's value as the integer the caller stored: a C caller may
+// store any int, and loading one outside the enumeration as the enumeration
+// is undefined in C++.
+template <typename Enum>
+int ValueOf(const Enum& stored) {
+  static_assert(sizeof(Enum) == sizeof(int));
+  int value = 0;
+  std::memcpy(&value, &stored, sizeof value);
+  return value;
+}
+
 // Empty when the input can be read from.
 const char* InputProblem(const quindle_bmp_input* input) {
   if (input == nullptr) return "no input given";
-  switch (input->kind) {
+  switch (ValueOf(input->kind)) {
     case QUINDLE_BMP_INPUT_PATH:
       return input->path == nullptr ? "the input path is null" : nullptr;
     case QUINDLE_BMP_INPUT_MEMORY:
@@ -36,7 +49,7 @@ const char* InputProblem(const quindle_bmp_input* input) {
 
 const char* OutputProblem(const quindle_bmp_output* output) {
   if (output == nullptr) return "no output given";
-  switch (output->kind) {
+  switch (ValueOf(output->kind)) {
     case QUINDLE_BMP_OUTPUT_PATH:
       return output->path == nullptr ? "the output path is null" : nullptr;
     case QUINDLE_BMP_OUTPUT_MEMORY:
@@ -49,13 +62,24 @@ const char* OutputProblem(const quindle_bmp_output* output) {
   return "unknown output kind";
 }
 
-// Runs a job and files its report; memory running out anywhere is a result.
+// The output limit of calls made with `result`.
+std::uint64_t MaxOutputBytes(const quindle_bmp_result* result) {
+  return result == nullptr ? QUINDLE_BMP_DEFAULT_MAX_OUTPUT_BYTES : result->maxOutputBytes;
+}
+
+// Runs a job and files its report; memory running out anywhere is a result,
+// and no exception leaves the library.
 template <typename Job>
 quindle_bmp_error Run(quindle_bmp_result* result, const Job& job) {
   JobReport report;
   try {
     report = job();
   } catch (const std::bad_alloc&) {
+    report = {};
+    report.error = QUINDLE_BMP_ERROR_NO_MEMORY;
+    report.message = "not enough memory";
+  } catch (const std::length_error&) {
+    // A size beyond what a container can hold: memory, in the caller's terms.
     report = {};
     report.error = QUINDLE_BMP_ERROR_NO_MEMORY;
     report.message = "not enough memory";
@@ -78,7 +102,7 @@ extern "C" {
 const char* quindle_bmp_version(void) { return QUINDLE_BMP_VERSION; }
 
 const char* quindle_bmp_error_text(quindle_bmp_error error) {
-  switch (error) {
+  switch (ValueOf(error)) {
     case QUINDLE_BMP_OK:
       return "success";
     case QUINDLE_BMP_ERROR_ARGUMENT:
@@ -107,6 +131,11 @@ quindle_bmp_result* quindle_bmp_result_new(void) {
 
 void quindle_bmp_result_free(quindle_bmp_result* result) {
   std::unique_ptr<quindle_bmp_result> owned(result);
+}
+
+void quindle_bmp_result_set_max_output_bytes(quindle_bmp_result* result,
+                                             uint64_t max_output_bytes) {
+  if (result != nullptr) result->maxOutputBytes = max_output_bytes;
 }
 
 quindle_bmp_error quindle_bmp_result_error(const quindle_bmp_result* result) {
@@ -142,7 +171,8 @@ quindle_bmp_error quindle_bmp_brighten(const quindle_bmp_input* input,
   return Run(result, [&] {
     if (const char* problem = InputProblem(input)) return ArgumentError(problem);
     if (const char* problem = OutputProblem(output)) return ArgumentError(problem);
-    return quindle::api::BrightenJob(*input, *output, red_percent, green_percent, blue_percent);
+    return quindle::api::BrightenJob(*input, *output, red_percent, green_percent, blue_percent,
+                                     MaxOutputBytes(result));
   });
 }
 
@@ -156,7 +186,7 @@ quindle_bmp_error quindle_bmp_scale(const quindle_bmp_input* input,
     if (const char* problem = OutputProblem(output)) return ArgumentError(problem);
     if (size < 1) return ArgumentError("the size must be at least 1");
     char letter = 'P';
-    switch (mode) {
+    switch (ValueOf(mode)) {
       case QUINDLE_BMP_SCALE_PERCENT:
         break;
       case QUINDLE_BMP_SCALE_WIDTH:
@@ -171,7 +201,7 @@ quindle_bmp_error quindle_bmp_scale(const quindle_bmp_input* input,
       default:
         return ArgumentError("unknown scale mode");
     }
-    return quindle::api::ScaleJob(*input, *output, letter, size);
+    return quindle::api::ScaleJob(*input, *output, letter, size, MaxOutputBytes(result));
   });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "api/HeaderRecord.h"
 #include "api/JobReport.h"
 
@@ -8,4 +10,5 @@ struct quindle_bmp_result {
   quindle::api::JobReport report;
   quindle::api::HeaderRecord header;
   bool hasHeader = false;
+  std::uint64_t maxOutputBytes = QUINDLE_BMP_DEFAULT_MAX_OUTPUT_BYTES;
 };

@@ -40,6 +40,11 @@ class MappedCopy {
 
   // The bytes the copy writes, once ReadStart has read the headers.
   std::int64_t OutputSize() const { return WrittenFileSize(Format()); }
+  // The size and depth the headers declare, once ReadStart has read them.
+  WrittenFormat Format() const {
+    return {info_.biWidth, info_.biHeight, info_.biBitCount, info_.biXPelsPerMeter,
+            info_.biYPelsPerMeter};
+  }
 
   // What the file held of its rows, once WriteMapped has read them.
   const RowsReport& Report() const { return report_; }
@@ -58,11 +63,6 @@ class MappedCopy {
 
   template <typename Map>
   bool Write(ByteSink& sink, const Map& map, const PackedIndexTable* packed);
-
-  WrittenFormat Format() const {
-    return {info_.biWidth, info_.biHeight, info_.biBitCount, info_.biXPelsPerMeter,
-            info_.biYPelsPerMeter};
-  }
 
   // Bytes of file rows held at once; pixels decoded at once.
   static constexpr std::int64_t kBudgetBytes = std::int64_t{1} << 20;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/Interrupted.h"
+
 namespace quindle {
 
 std::size_t ByteSource::Read(void* destination, std::size_t size) {
@@ -80,8 +82,7 @@ std::optional<std::uint64_t> FileSource::Remaining() const {
 }
 
 std::size_t FileSource::ReadSome(void* destination, std::size_t size) {
-  errno = 0;
-  const std::size_t got = std::fread(destination, 1, size, stream_);
+  const std::size_t got = ReadStream(destination, size, stream_);
   if (got < size && std::ferror(stream_) != 0) {
     Fail(std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
   }

@@ -13,9 +13,9 @@ class OutputCategory final : public std::error_category {
   std::string message(int value) const override {
     switch (static_cast<OutputError>(value)) {
       case OutputError::kReplacedMeanwhile:
-        return "another process replaced the file meanwhile; its file is left as it is";
+        return "another writer replaced the file meanwhile; its file is left as it is";
       case OutputError::kCreatedMeanwhile:
-        return "another process created the file meanwhile; its file is left as it is";
+        return "another writer created the file meanwhile; its file is left as it is";
     }
     return "unknown output error";
   }

@@ -6,8 +6,8 @@ namespace quindle {
 
 // Failures of putting an output in place that the system has no code for.
 enum class OutputError {
-  kReplacedMeanwhile = 1,  // another process gave the target's name to its own file
-  kCreatedMeanwhile,       // another process created the new target first
+  kReplacedMeanwhile = 1,  // another writer gave the target's name to its own file
+  kCreatedMeanwhile,       // another writer created the new target first
 };
 
 std::error_code MakeErrorCode(OutputError error);

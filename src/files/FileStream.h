@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -18,8 +19,14 @@ using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 // could block forever. Sets errno when it fails.
 FileStream OpenFile(const char* path, const char* mode);
 #else
+// Opens a file as fopen does; opening a FIFO waits for its other end, and a
+// signal meanwhile is no failure.
 inline FileStream OpenFile(const char* path, const char* mode) {
-  return FileStream(path == nullptr ? nullptr : std::fopen(path, mode));
+  if (path == nullptr) return FileStream();
+  for (;;) {
+    FileStream stream(std::fopen(path, mode));
+    if (stream || errno != EINTR) return stream;
+  }
 }
 #endif
 

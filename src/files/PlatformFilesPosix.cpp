@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/FileErrors.h"
+#include "files/Interrupted.h"
 #include "files/PlatformFiles.h"
 #include "files/Temporaries.h"
 #include "files/UnnamedTemporary.h"
@@ -83,6 +84,37 @@ FileStream StreamOf(Descriptor& descriptor) {
   return stream;
 }
 
+#if defined(__GLIBC__)
+// A FIFO or a device may block in write() and a signal then interrupts it;
+// stdio would drop its buffered bytes and report the error, so the stream of
+// such a target writes through this, which goes on where it stopped.
+ssize_t WriteWhole(void* cookie, const char* bytes, std::size_t count) {
+  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t written = ::write(descriptor, bytes + done, count - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return static_cast<ssize_t>(done);  // short: stdio sees the error
+    done += static_cast<std::size_t>(written);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int CloseDescriptor(void* cookie) {
+  return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)));
+}
+
+FileStream DirectStreamOf(Descriptor& descriptor) {
+  const cookie_io_functions_t functions{nullptr, WriteWhole, nullptr, CloseDescriptor};
+  FileStream stream(::fopencookie(reinterpret_cast<void*>(std::intptr_t{descriptor.Get()}), "wb",
+                                  functions));
+  if (stream) descriptor.Release();
+  return stream;
+}
+#else
+FileStream DirectStreamOf(Descriptor& descriptor) { return StreamOf(descriptor); }
+#endif
+
 // How the bytes reach the target.
 enum class Delivery {
   kDirect,   // a FIFO, device or terminal, written into as it is
@@ -100,6 +132,7 @@ struct OutputState {
   Descriptor folder;  // holds the target's final name (kCreate, kReplace)
   std::string name;   // the target's name in `folder`
   std::string temporary;  // the temporary's name in `folder` while it exists
+  bool unnamed = false;   // the output is an unnamed file in `folder`, linked at commit
   int slot = -1;
   bool createdThroughLink = false;  // Open created the file a dangling link names
   std::uint64_t reserved = 0;  // bytes allocated for the output ahead of it
@@ -111,7 +144,8 @@ namespace {
 // links and applies its protections. Leaves `state.target` unset for a name
 // that does not exist yet, with `state.folder` and `state.name` set instead.
 std::error_code OpenTarget(OutputState& state) {
-  Descriptor target(::open(state.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  Descriptor target(
+      RetryInterrupted([&] { return ::open(state.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }));
   if (target) {
     state.target = std::move(target);
     return {};
@@ -121,7 +155,7 @@ std::error_code OpenTarget(OutputState& state) {
   if (parts.name.empty() || parts.name == "." || parts.name == "..") {
     return ErrorOf(EISDIR);
   }
-  Descriptor folder(::open(parts.folder.c_str(), kFolderFlags));
+  Descriptor folder(RetryInterrupted([&] { return ::open(parts.folder.c_str(), kFolderFlags); }));
   if (!folder) return LastError();
   struct stat entry {};
   if (::fstatat(folder.Get(), parts.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -133,7 +167,8 @@ std::error_code OpenTarget(OutputState& state) {
   }
   // A link that leads nowhere: open creates the file it names, as "wb" would,
   // through the same checks. (A name that appeared meanwhile is just opened.)
-  target.Reset(::open(state.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
+  target.Reset(RetryInterrupted(
+      [&] { return ::open(state.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666); }));
   if (!target) return LastError();
   struct stat created {};
   if (::fstat(target.Get(), &created) != 0) return LastError();
@@ -149,7 +184,7 @@ std::error_code OpenTarget(OutputState& state) {
 bool LocateTarget(OutputState& state, const struct stat& target) {
   const auto tryPath = [&](const std::string& path) {
     const PathParts parts = Split(path);
-    Descriptor folder(::open(parts.folder.c_str(), kFolderFlags));
+    Descriptor folder(RetryInterrupted([&] { return ::open(parts.folder.c_str(), kFolderFlags); }));
     struct stat entry {};
     if (!folder || parts.name.empty() ||
         ::fstatat(folder.Get(), parts.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -194,13 +229,62 @@ bool NamesADescriptor(std::string path) {
   return false;
 }
 
-// Creates a new temporary in `state.folder`, registered before it exists.
-Descriptor CreateTemporary(OutputState& state, mode_t mode) {
+// The path through which an open file can be given a name.
+std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+// An unnamed file in `state.folder`, which no kill of the process can leave
+// behind; none where the file system or the kernel has no unnamed files, or
+// /proc, through which one is linked, is not mounted.
+Descriptor CreateUnnamed(OutputState& state, mode_t mode) {
+#ifdef O_TMPFILE
+  static const bool linkable = ::access("/proc/self/fd", F_OK) == 0;
+  if (!linkable) return Descriptor();
+  Descriptor file(RetryInterrupted(
+      [&] { return ::openat(state.folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
+  if (file) state.unnamed = true;
+  return file;
+#else
+  (void)state;
+  (void)mode;
+  return Descriptor();
+#endif
+}
+
+// Gives the unnamed output `descriptor` a name of its own in `state.folder`,
+// registered before it exists, as the temporary that is then renamed.
+std::error_code NameUnnamed(OutputState& state, int descriptor) {
+  const std::string path = DescriptorPath(descriptor);
   for (int attempt = 0; attempt < 64; ++attempt) {
     std::string name = NewTemporaryName();
     const int slot = RegisterTemporary(state.folder.Get(), name.c_str());
-    Descriptor temporary(::openat(state.folder.Get(), name.c_str(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (RetryInterrupted([&] {
+          return ::linkat(AT_FDCWD, path.c_str(), state.folder.Get(), name.c_str(),
+                          AT_SYMLINK_FOLLOW);
+        }) == 0) {
+      TemporaryCreated(slot);
+      state.temporary = std::move(name);
+      state.slot = slot;
+      return {};
+    }
+    const int error = errno;
+    ReleaseTemporary(slot);
+    errno = error;
+    if (error != EEXIST) break;
+  }
+  return LastError();
+}
+
+// Creates the file the output is written into in `state.folder`: unnamed
+// where it can be, else a named temporary, registered before it exists.
+Descriptor CreateTemporary(OutputState& state, mode_t mode) {
+  if (Descriptor unnamed = CreateUnnamed(state, mode)) return unnamed;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::string name = NewTemporaryName();
+    const int slot = RegisterTemporary(state.folder.Get(), name.c_str());
+    Descriptor temporary(RetryInterrupted([&] {
+      return ::openat(state.folder.Get(), name.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    }));
     if (temporary) {
       TemporaryCreated(slot);
       state.temporary = std::move(name);
@@ -312,17 +396,31 @@ std::error_code CloseStream(FileStream stream) {
 }
 
 // Moves the finished temporary to a name that did not exist, refusing to
-// replace anything that appeared there meanwhile.
-std::error_code LinkNewName(const OutputState& state) {
+// replace anything that appeared there meanwhile. An unnamed output
+// (`staged`) is linked there directly.
+std::error_code LinkNewName(const OutputState& state, int staged) {
   const int folder = state.folder.Get();
+  if (state.unnamed) {
+    const std::string path = DescriptorPath(staged);
+    if (RetryInterrupted([&] {
+          return ::linkat(AT_FDCWD, path.c_str(), folder, state.name.c_str(), AT_SYMLINK_FOLLOW);
+        }) == 0) {
+      return {};
+    }
+    return errno == EEXIST ? MakeErrorCode(OutputError::kCreatedMeanwhile) : LastError();
+  }
   const char* temporary = state.temporary.c_str();
   const char* name = state.name.c_str();
 #ifdef RENAME_NOREPLACE
-  if (::renameat2(folder, temporary, folder, name, RENAME_NOREPLACE) == 0) return {};
+  if (RetryInterrupted([&] {
+        return ::renameat2(folder, temporary, folder, name, RENAME_NOREPLACE);
+      }) == 0) {
+    return {};
+  }
   if (errno == EEXIST) return MakeErrorCode(OutputError::kCreatedMeanwhile);
   if (errno != EINVAL && errno != ENOSYS) return LastError();
 #endif
-  if (::linkat(folder, temporary, folder, name, 0) == 0) {
+  if (RetryInterrupted([&] { return ::linkat(folder, temporary, folder, name, 0); }) == 0) {
     ::unlinkat(folder, temporary, 0);
     return {};
   }
@@ -332,7 +430,9 @@ std::error_code LinkNewName(const OutputState& state) {
   if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
     return MakeErrorCode(OutputError::kCreatedMeanwhile);
   }
-  return ::renameat(folder, temporary, folder, name) == 0 ? std::error_code() : LastError();
+  return RetryInterrupted([&] { return ::renameat(folder, temporary, folder, name); }) == 0
+             ? std::error_code()
+             : LastError();
 }
 
 // Renames the finished temporary over the target, once the target's name is
@@ -355,8 +455,14 @@ std::error_code RenameOverTarget(OutputState& state, FileStream stream) {
   const Descriptor staged(::dup(::fileno(stream.get())));
   if (!staged) return LastError();
   if (auto error = CloseStream(std::move(stream))) return error;
-  if (::renameat(state.folder.Get(), state.temporary.c_str(), state.folder.Get(),
-                 state.name.c_str()) != 0) {
+  // An unnamed output is named only now, for as long as the rename takes.
+  if (state.unnamed) {
+    if (auto error = NameUnnamed(state, staged.Get())) return error;
+  }
+  if (RetryInterrupted([&] {
+        return ::renameat(state.folder.Get(), state.temporary.c_str(), state.folder.Get(),
+                          state.name.c_str());
+      }) != 0) {
     if (errno != EBUSY) return LastError();
     // A mount point (a file bind-mounted over the name) cannot be renamed
     // over, but can be written into as ">" would.
@@ -408,7 +514,7 @@ std::error_code PendingOutput::Open(const char* targetPath, FileStream& stream) 
     // FIFOs, devices and terminals take the bytes as they come; O_TRUNC
     // means nothing to them.
     state.delivery = Delivery::kDirect;
-    stream = StreamOf(state.target);
+    stream = DirectStreamOf(state.target);
     return stream ? std::error_code() : LastError();
   }
 
@@ -478,11 +584,15 @@ std::error_code PendingOutput::Commit(FileStream stream) {
     case Delivery::kDirect:
       error = CloseStream(std::move(stream));
       break;
-    case Delivery::kCreate:
+    case Delivery::kCreate: {
+      // Kept to link an unnamed output once the stream is closed.
+      const Descriptor staged(state.unnamed ? ::dup(::fileno(stream.get())) : -1);
+      if (state.unnamed && !staged) return LastError();
       error = CloseStream(std::move(stream));
-      if (!error) error = LinkNewName(state);
+      if (!error) error = LinkNewName(state, staged.Get());
       if (!error) ForgetTemporary(state);
       break;
+    }
     case Delivery::kReplace:
       error = RenameOverTarget(state, std::move(stream));
       break;
@@ -533,7 +643,7 @@ FileStart ReadFileStart(const char* path, std::size_t count) {
   FileStart start;
   // A descriptor, not a stream: a FIFO or a device gives up no byte beyond
   // those asked for.
-  const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  const Descriptor file(RetryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); }));
   if (!file) {
     start.openError = ErrorOf(errno);
     return start;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "files/Interrupted.h"
+
 namespace quindle {
 
 bool ReadChecked(void* destination, std::size_t itemSize, std::size_t itemCount,
@@ -10,7 +12,8 @@ bool ReadChecked(void* destination, std::size_t itemSize, std::size_t itemCount,
   if (std::feof(stream) != 0) {
     return false;
   }
-  return std::fread(destination, itemSize, itemCount, stream) >= itemCount;
+  const std::size_t size = itemSize * itemCount;
+  return ReadStream(destination, size, stream) == size;
 }
 
 bool SkipBytes(std::FILE* stream, std::uint64_t byteCount) {

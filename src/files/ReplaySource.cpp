@@ -11,6 +11,18 @@ std::optional<std::uint64_t> ReplaySource::Remaining() const {
   return *rest + (taken_.size() - position_);
 }
 
+std::size_t ReplaySource::ReadAhead(std::size_t count) {
+  const std::size_t waiting = taken_.size() - position_;
+  if (waiting >= count) return waiting;
+  taken_.erase(taken_.begin(), taken_.begin() + static_cast<std::ptrdiff_t>(position_));
+  position_ = 0;
+  const std::size_t more = count - waiting;
+  taken_.resize(waiting + more);
+  taken_.resize(waiting + rest_.Read(taken_.data() + waiting, more));
+  if (rest_.Error()) Fail(rest_.Error());
+  return taken_.size();
+}
+
 std::size_t ReplaySource::ReadSome(void* destination, std::size_t size) {
   auto* bytes = static_cast<std::uint8_t*>(destination);
   const std::size_t replayed = std::min(size, taken_.size() - position_);

@@ -19,6 +19,10 @@ class ReplaySource final : public ByteSource {
       : taken_(std::move(taken)), rest_(rest) {}
   std::optional<std::uint64_t> Remaining() const override;
 
+  // Reads ahead until `count` bytes wait to be replayed or the rest ends;
+  // returns how many wait.
+  std::size_t ReadAhead(std::size_t count);
+
  private:
   std::size_t ReadSome(void* destination, std::size_t size) override;
 

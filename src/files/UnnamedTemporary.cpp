@@ -1,5 +1,7 @@
 #include "files/UnnamedTemporary.h"
 
+#include "files/Interrupted.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,7 +35,8 @@ FileStream OpenUnnamedTemporary() {
   const std::string folder = TemporaryFolder();
   int descriptor = -1;
 #ifdef O_TMPFILE
-  descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  descriptor = RetryInterrupted(
+      [&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600); });
   // A file system without unnamed files (or an old kernel) gets a named one.
   if (descriptor < 0 && errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) {
     return FileStream();

@@ -29,7 +29,8 @@ struct Percentages {
 // the module's streamed copy or the copy in the file's own form.
 class BrightnessPass {
  public:
-  BrightnessPass(ByteSource& input, Percentages percent) : input_(input), percent_(percent) {}
+  BrightnessPass(ByteSource& input, Percentages percent, std::uint64_t maxOutputBytes)
+      : input_(input), percent_(percent), maxOutputBytes_(maxOutputBytes) {}
 
   // Reads and judges the input's start; true when its pixels may follow.
   bool Start(BrightnessJobOutcome& outcome) {
@@ -43,7 +44,7 @@ class BrightnessPass {
       moduleCopy_.emplace(*replay_);
       outcome.load = moduleCopy_->ReadStart();
       if (outcome.load == LoadStatus::ReadError) return ReadFailed(outcome);
-      return outcome.load == LoadStatus::Loaded;
+      return outcome.load == LoadStatus::Loaded && WithinLimit(outcome);
     }
     outcome.form = ReadForm(*replay_, form_, consumed_);
     if (outcome.form == FormStatus::ReadError) return ReadFailed(outcome);
@@ -88,6 +89,30 @@ class BrightnessPass {
   }
 
  private:
+  // Whether the module's copy may write its output. A source of unknown
+  // length is read ahead as far as it takes to show the output in proportion,
+  // which is at most a hundredth of the output.
+  bool WithinLimit(BrightnessJobOutcome& outcome) {
+    const auto output = static_cast<std::uint64_t>(moduleCopy_->OutputSize());
+    if (output <= maxOutputBytes_) return true;
+    std::uint64_t input = 0;
+    if (inputLength_) {
+      input = *inputLength_;
+    } else {
+      const std::uint64_t wanted = InputBytesAllowing(output);
+      const std::uint64_t consumed = replay_->Consumed();
+      const std::size_t ahead =
+          wanted > consumed ? replay_->ReadAhead(static_cast<std::size_t>(wanted - consumed)) : 0;
+      if (replay_->Error()) return ReadFailed(outcome);
+      input = consumed + ahead;
+    }
+    if (!ExceedsOutputLimit(output, input, maxOutputBytes_)) return true;
+    const WrittenFormat format = moduleCopy_->Format();
+    const std::int64_t rows = format.height < 0 ? -std::int64_t{format.height} : format.height;
+    outcome.tooLarge = LargeOutput{format.width, rows, format.depth, output, input, maxOutputBytes_};
+    return false;
+  }
+
   // A read error is no cut-short file: what was written is not a result.
   bool ReadFailed(BrightnessJobOutcome& outcome) {
     outcome.load = LoadStatus::ReadError;
@@ -99,6 +124,7 @@ class BrightnessPass {
 
   ByteSource& input_;
   Percentages percent_;
+  std::uint64_t maxOutputBytes_;
   std::optional<ReplaySource> replay_;
   std::optional<MappedCopy> moduleCopy_;
   BmpForm form_;
@@ -110,10 +136,10 @@ class BrightnessPass {
 
 BrightnessJobOutcome BrightenStreamJob(ByteSource& input, ByteSink& output,
                                        std::int32_t redPercent, std::int32_t greenPercent,
-                                       std::int32_t bluePercent) {
+                                       std::int32_t bluePercent, std::uint64_t maxOutputBytes) {
   BrightnessJobOutcome outcome;
   try {
-    BrightnessPass pass(input, {redPercent, greenPercent, bluePercent});
+    BrightnessPass pass(input, {redPercent, greenPercent, bluePercent}, maxOutputBytes);
     if (pass.Start(outcome)) pass.Write(output, outcome);
   } catch (const std::bad_alloc&) {
     outcome.saveError = std::make_error_code(std::errc::not_enough_memory);
@@ -124,10 +150,11 @@ BrightnessJobOutcome BrightenStreamJob(ByteSource& input, ByteSink& output,
 BrightnessJobOutcome BrightenIntoFileJob(ByteSource& input, const char* outputPath,
                                          std::int32_t redPercent, std::int32_t greenPercent,
                                          std::int32_t bluePercent,
-                                         const std::function<void()>& inputRead) {
+                                         const std::function<void()>& inputRead,
+                                         std::uint64_t maxOutputBytes) {
   BrightnessJobOutcome outcome;
   try {
-    BrightnessPass pass(input, {redPercent, greenPercent, bluePercent});
+    BrightnessPass pass(input, {redPercent, greenPercent, bluePercent}, maxOutputBytes);
     if (!pass.Start(outcome)) return outcome;
     // Created only once the input is accepted; discarded unless committed.
     const std::error_code error = SaveReplacing(
@@ -143,11 +170,12 @@ BrightnessJobOutcome BrightenIntoFileJob(ByteSource& input, const char* outputPa
 BrightnessJobOutcome BrightenFileJob(const char* inputPath, const char* outputPath,
                                      std::int32_t redPercent, std::int32_t greenPercent,
                                      std::int32_t bluePercent,
-                                     const std::function<void()>& beforeCommit) {
+                                     const std::function<void()>& beforeCommit,
+                                     std::uint64_t maxOutputBytes) {
   return WithInputFile<BrightnessJobOutcome>(
       inputPath, beforeCommit, [&](ByteSource& source, const auto& inputRead) {
         return BrightenIntoFileJob(source, outputPath, redPercent, greenPercent,
-                                   bluePercent, inputRead);
+                                   bluePercent, inputRead, maxOutputBytes);
       });
 }
 

@@ -5,12 +5,19 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "jobs/BrightnessJob.h"
 #include "quindle-bmp.h"
 #include "support/TestFiles.h"
+
+// In IntegerArguments.c: calls that pass ints for enumerations, as C may.
+extern "C" quindle_bmp_error ScaleWithMode(const quindle_bmp_input* input,
+                                           const quindle_bmp_output* output, int mode,
+                                           quindle_bmp_result* result);
+extern "C" const char* ErrorTextOf(int code);
 
 namespace quindle {
 namespace {
@@ -387,23 +394,37 @@ TEST(CInterface, BadArgumentsAreRefusedNotFollowed) {
   quindle_bmp_input nullPath{};
   quindle_bmp_input nullData = MemoryInput(bytes);
   nullData.data = nullptr;
+  // A C caller may store any int in an enumeration, -1 included.
+  const int minusOne = -1;
   quindle_bmp_input badKind = good;
   badKind.kind = static_cast<quindle_bmp_input_kind>(3);
+  quindle_bmp_input negativeKind = good;
+  std::memcpy(&negativeKind.kind, &minusOne, sizeof minusOne);
   quindle_bmp_output nullSize = memory.output;
   nullSize.size = nullptr;
   quindle_bmp_output nullWrite{};
   nullWrite.kind = QUINDLE_BMP_OUTPUT_CALLBACK;
   quindle_bmp_output badOutput = memory.output;
   badOutput.kind = static_cast<quindle_bmp_output_kind>(3);
+  quindle_bmp_output negativeOutput = memory.output;
+  std::memcpy(&negativeOutput.kind, &minusOne, sizeof minusOne);
 
-  for (const quindle_bmp_input* input :
-       std::vector<const quindle_bmp_input*>{nullptr, &nullPath, &nullData, &badKind}) {
+  for (const int mode : {-1, 4}) {
+    EXPECT_EQ(ScaleWithMode(&good, &memory.output, mode, result.get()), QUINDLE_BMP_ERROR_ARGUMENT);
+  }
+  EXPECT_EQ(ScaleWithMode(&good, &memory.output, QUINDLE_BMP_SCALE_FIT, result.get()),
+            QUINDLE_BMP_OK);
+  quindle_bmp_free(memory.data);
+  memory.data = nullptr;
+  EXPECT_STREQ(ErrorTextOf(-1), "unknown error");
+  for (const quindle_bmp_input* input : std::vector<const quindle_bmp_input*>{
+           nullptr, &nullPath, &nullData, &badKind, &negativeKind}) {
     EXPECT_EQ(quindle_bmp_brighten(input, &memory.output, 1, 2, 3, result.get()),
               QUINDLE_BMP_ERROR_ARGUMENT);
     EXPECT_EQ(quindle_bmp_info(input, result.get()), QUINDLE_BMP_ERROR_ARGUMENT);
   }
-  for (const quindle_bmp_output* output :
-       std::vector<const quindle_bmp_output*>{nullptr, &nullSize, &nullWrite, &badOutput}) {
+  for (const quindle_bmp_output* output : std::vector<const quindle_bmp_output*>{
+           nullptr, &nullSize, &nullWrite, &badOutput, &negativeOutput}) {
     EXPECT_EQ(quindle_bmp_brighten(&good, output, 1, 2, 3, result.get()),
               QUINDLE_BMP_ERROR_ARGUMENT);
   }
@@ -414,6 +435,109 @@ TEST(CInterface, BadArgumentsAreRefusedNotFollowed) {
   // No result object is needed for a job.
   EXPECT_EQ(quindle_bmp_brighten(&good, &memory.output, 1, 2, 3, nullptr), QUINDLE_BMP_OK);
   EXPECT_NE(memory.data, nullptr);
+}
+
+// A callback written in C++ may throw; the call fails as for any failing
+// callback, and nothing unwinds through the caller's C frames.
+TEST(CInterface, ExceptionsOfCallbacksStopAtTheInterface) {
+  const Bytes bytes = testing::ReadBytes(Suite() / "g" / "rgb24.bmp");
+  const quindle_bmp_input good = MemoryInput(bytes);
+  quindle_bmp_input throwingInput{};
+  throwingInput.kind = QUINDLE_BMP_INPUT_CALLBACK;
+  throwingInput.read = [](void*, void*, std::size_t) -> std::ptrdiff_t {
+    throw std::runtime_error("read");
+  };
+  quindle_bmp_output throwingOutput{};
+  throwingOutput.kind = QUINDLE_BMP_OUTPUT_CALLBACK;
+  throwingOutput.write = [](void*, const void*, std::size_t) -> int { throw 42; };
+  MemoryOutput memory;
+  const Result result = NewResult();
+  EXPECT_EQ(quindle_bmp_brighten(&throwingInput, &memory.output, 100, 100, 100, result.get()),
+            QUINDLE_BMP_ERROR_READ);
+  EXPECT_EQ(quindle_bmp_info(&throwingInput, result.get()), QUINDLE_BMP_ERROR_READ);
+  EXPECT_EQ(quindle_bmp_brighten(&good, &throwingOutput, 100, 100, 100, result.get()),
+            QUINDLE_BMP_ERROR_WRITE);
+  EXPECT_EQ(quindle_bmp_scale(&good, &throwingOutput, QUINDLE_BMP_SCALE_PERCENT, 50, result.get()),
+            QUINDLE_BMP_ERROR_WRITE);
+}
+
+// A 54-byte file declaring a large 24-bit image, with no pixels.
+Bytes Declaring(std::int32_t width, std::int32_t height) {
+  Bytes bytes(54, 0);
+  const auto put = [&bytes](std::size_t at, std::uint32_t value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, 54, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  return bytes;
+}
+
+// The output limit refuses what a few header bytes declare, from every kind
+// of input, and lets through what a file really holds and what keeps its form.
+TEST(CInterface, TheOutputLimitRefusesBombsAndNothingElse) {
+  testing::TempDir temp;
+  const Bytes bomb = Declaring(16384, 16384);
+  const std::string bombPath = (temp / "bomb.bmp").string();
+  testing::WriteBytes(bombPath, bomb);
+  const quindle_bmp_input memoryInput = MemoryInput(bomb);
+  const quindle_bmp_input pathInput = PathInput(bombPath);
+  ReadState state{&bomb};
+  const quindle_bmp_input callbackInput = CallbackInput(state);
+  for (const quindle_bmp_input* input : {&memoryInput, &pathInput, &callbackInput}) {
+    state.position = 0;
+    MemoryOutput memory;
+    const Result result = NewResult();
+    EXPECT_EQ(quindle_bmp_brighten(input, &memory.output, 120, 100, 100, result.get()),
+              QUINDLE_BMP_ERROR_TOO_LARGE);
+    const std::string message = quindle_bmp_result_message(result.get());
+    EXPECT_NE(message.find("16384 x 16384 pixels at 24 bits: 805306422 bytes"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("max_output_bytes"), std::string::npos) << message;
+    EXPECT_EQ(memory.data, nullptr);
+    state.position = 0;
+    EXPECT_EQ(quindle_bmp_scale(input, &memory.output, QUINDLE_BMP_SCALE_PERCENT, 1, result.get()),
+              QUINDLE_BMP_ERROR_TOO_LARGE);
+  }
+  // No result object: the default limit.
+  MemoryOutput memory;
+  EXPECT_EQ(quindle_bmp_brighten(&memoryInput, &memory.output, 100, 100, 100, nullptr),
+            QUINDLE_BMP_ERROR_TOO_LARGE);
+
+  // 6 MB declared in 54 bytes: refused under a limit of 1 MiB, written once
+  // it is lifted.
+  const Bytes small = Declaring(2000, 1000);
+  const quindle_bmp_input smallInput = MemoryInput(small);
+  const Result result = NewResult();
+  quindle_bmp_result_set_max_output_bytes(result.get(), 1 << 20);
+  EXPECT_EQ(quindle_bmp_brighten(&smallInput, &memory.output, 100, 100, 100, result.get()),
+            QUINDLE_BMP_ERROR_TOO_LARGE);
+  quindle_bmp_result_set_max_output_bytes(result.get(), UINT64_MAX);
+  EXPECT_EQ(quindle_bmp_brighten(&smallInput, &memory.output, 100, 100, 100, result.get()),
+            QUINDLE_BMP_OK);
+  EXPECT_EQ(memory.Take().size(), 6000054u);
+
+  // A file holding its pixels passes any limit, and so does one kept in its
+  // own form (run-length here), which never grows.
+  quindle_bmp_result_set_max_output_bytes(result.get(), 1);
+  for (const char* name : {"g/rgb24.bmp", "g/pal8rle.bmp"}) {
+    const Bytes real = testing::ReadBytes(Suite() / name);
+    ReadState realState{&real};
+    for (const quindle_bmp_input& input : {MemoryInput(real), CallbackInput(realState)}) {
+      EXPECT_EQ(quindle_bmp_brighten(&input, &memory.output, 120, 100, 100, result.get()),
+                QUINDLE_BMP_OK)
+          << name << ": " << quindle_bmp_result_message(result.get());
+      EXPECT_EQ(memory.Take().size(), real.size()) << name;
+    }
+  }
 }
 
 TEST(CInterface, VersionAndCodesAreDescribed) {

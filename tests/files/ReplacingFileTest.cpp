@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "files/FileErrors.h"
+#include "files/Temporaries.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
@@ -93,6 +94,51 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
   return bytes;
 }
 
+// A named temporary, as outputs are made where the file system has no
+// unnamed files: registered before it exists, removed when it goes away.
+class NamedTemporary {
+ public:
+  NamedTemporary(int folder, std::string name) : folder_(folder), name_(std::move(name)) {
+    slot_ = RegisterTemporary(folder_, name_.c_str());
+    const int file = openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file >= 0) close(file);
+    TemporaryCreated(slot_);
+  }
+  NamedTemporary(const NamedTemporary&) = delete;
+  NamedTemporary& operator=(const NamedTemporary&) = delete;
+  ~NamedTemporary() {
+    unlinkat(folder_, name_.c_str(), 0);
+    ReleaseTemporary(slot_);
+  }
+
+ private:
+  int folder_;
+  std::string name_;
+  int slot_ = -1;
+};
+
+// Forks a child running `body`, which calls the function it is given once
+// prepared: the child then waits there for a signal. Its pid once ready; -1
+// when it failed first.
+pid_t ChildWaitingForASignal(const std::function<void(const std::function<void()>&)>& body) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    body([&] {
+      if (write(ready[1], "r", 1) != 1) _exit(2);
+      for (;;) pause();
+    });
+    _exit(1);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool prepared = child > 0 && read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (!prepared && child > 0) waitpid(child, nullptr, 0);
+  return prepared ? child : -1;
+}
+
 extern "C" void RemoveAndExit(int) {
   RemoveTemporariesInFlight();
   _exit(7);
@@ -101,11 +147,7 @@ extern "C" void RemoveAndExit(int) {
 TEST(TemporariesInFlight, ASignalHandlerRemovesThemAndNothingElse) {
   testing::TempDir dir;
   testing::WriteBytes(dir / "existing.bmp", kOld);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = ChildWaitingForASignal([&](const std::function<void()>& ready) {
     struct sigaction action {};
     action.sa_handler = RemoveAndExit;
     sigaction(SIGTERM, &action, nullptr);
@@ -113,17 +155,17 @@ TEST(TemporariesInFlight, ASignalHandlerRemovesThemAndNothingElse) {
     ReplacingFile fresh((dir / "fresh.bmp").c_str());
     if (!WriteAll(existing, kNew) || !WriteAll(fresh, kNew) ||
         std::fflush(nullptr) != 0 || Replace(dir / "committed.bmp")) {
-      _exit(1);
+      return;
     }
     { ReplacingFile discarded((dir / "discarded.bmp").c_str()); }
-    if (write(ready[1], "r", 1) != 1) _exit(2);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
-  EXPECT_EQ(CountTemporaries(dir), 2u) << "both unfinished files are on disk before the signal";
+    const NamedTemporary named(open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC),
+                               NewTemporaryName());
+    ready();
+  });
+  ASSERT_GT(child, 0);
+  // Outputs are unnamed where the file system allows, so that no kill can
+  // leave them; the named one is on disk, and so are the outputs elsewhere.
+  EXPECT_GE(CountTemporaries(dir), 1u) << "the named temporary is on disk before the signal";
   ASSERT_EQ(kill(child, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -134,16 +176,34 @@ TEST(TemporariesInFlight, ASignalHandlerRemovesThemAndNothingElse) {
   EXPECT_EQ(testing::ReadBytes(dir / "committed.bmp"), kNew);
 }
 
+// Outputs are unnamed until they are put in place: a writer killed with
+// SIGKILL, which runs no handler, leaves nothing behind.
+TEST(TemporariesInFlight, AKilledWriterLeavesNoneWhereFilesMayBeUnnamed) {
+  testing::TempDir dir;
+  testing::WriteBytes(dir / "existing.bmp", kOld);
+  const pid_t child = ChildWaitingForASignal([&](const std::function<void()>& ready) {
+    ReplacingFile existing((dir / "existing.bmp").c_str());
+    ReplacingFile fresh((dir / "fresh.bmp").c_str());
+    if (WriteAll(existing, kNew) && WriteAll(fresh, kNew) && std::fflush(nullptr) == 0) ready();
+  });
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"existing.bmp"});
+  EXPECT_EQ(testing::ReadBytes(dir / "existing.bmp"), kOld);
+}
+
 // A thread still saving while the process ends creates no temporary once they
 // have been removed: it waits for the end instead.
 TEST(TemporariesInFlight, NoneAppearsOnceTheyAreRemoved) {
   testing::TempDir dir;
   EXPECT_EQ(testing::RunInChild([&] {
               std::thread saver([&] {
-                std::deque<std::unique_ptr<ReplacingFile>> open;
-                for (int i = 0;; ++i) {
-                  const fs::path target = dir / ("out" + std::to_string(i) + ".bmp");
-                  open.push_back(std::make_unique<ReplacingFile>(target.c_str()));
+                const int folder = ::open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                std::deque<std::unique_ptr<NamedTemporary>> open;
+                for (;;) {
+                  open.push_back(std::make_unique<NamedTemporary>(folder, NewTemporaryName()));
                   if (open.size() > 8) open.pop_front();
                 }
               });
@@ -478,12 +538,9 @@ TEST(TargetIdentity, UnfinishedOutputIsPrivate) {
   ReplacingFile file(target.c_str());
   ASSERT_TRUE(WriteAll(file, kNew));
   ASSERT_EQ(std::fflush(file.Stream()), 0);
-  ASSERT_EQ(CountTemporaries(dir), 1u);
-  for (const std::string& name : dir.Entries()) {
-    if (name.ends_with(".tmp")) {
-      EXPECT_EQ(StatusOf(dir / name).st_mode & 07777, 0600u);
-    }
-  }
+  struct stat unfinished {};
+  ASSERT_EQ(fstat(fileno(file.Stream()), &unfinished), 0);
+  EXPECT_EQ(unfinished.st_mode & 07777, 0600u);
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(StatusOf(target).st_mode & 07777, 04755u);
 }

@@ -61,12 +61,29 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
   return found;
 }
 
-// Waits until the tool has a temporary in `folder`: a signal then lands while
-// a file is being written. False when the tool ended first.
-bool WaitForTemporary(ToolProcess& tool, const fs::path& folder) {
+// Whether the tool holds an output it is writing in `folder`: an unnamed file
+// there (its descriptor's link reads "FOLDER/#INODE (deleted)"), or a named
+// temporary where the file system has no unnamed files.
+bool WritingInto(const ToolProcess& tool, const fs::path& folder) {
+  if (fs::exists(folder) && !Temporaries(folder).empty()) return true;
+  const std::string prefix = folder.string() + "/#";
+  std::error_code error;
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(tool.Pid()) + "/fd", error)) {
+    const fs::path link = fs::read_symlink(entry.path(), error);
+    if (!error && link.string().starts_with(prefix) && link.string().ends_with(" (deleted)")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits until the tool is writing an output in `folder`: a signal then lands
+// while a file is being written. False when the tool ended first.
+bool WaitForOutputInProgress(ToolProcess& tool, const fs::path& folder) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(folder) && !Temporaries(folder).empty()) return true;
+    if (WritingInto(tool, folder)) return true;
     if (tool.Ended()) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -178,7 +195,8 @@ TEST_P(Interruption, BatchStopsWithEveryTargetOldOrNewAndNoTemporary) {
 
   ToolProcess tool(args);
   HeldFeed feed(held, std::move(input), 1 << 20);
-  ASSERT_TRUE(WaitForTemporary(tool, dir / "out")) << "the batch ended before a file was written";
+  ASSERT_TRUE(WaitForOutputInProgress(tool, dir / "out"))
+      << "the batch ended before a file was written";
   tool.Signal(signal.signal);
   feed.ReleaseWhenEnded(tool);
   const ToolRun run = tool.Wait();
@@ -210,7 +228,7 @@ TEST_P(Interruption, SingleFileStoppedMidWriteKeepsItsOldTarget) {
   auto input = testing::ReadBytes(dir / "big.bmp");
   ToolProcess tool({"brightness", dir / "in.bmp", "-o", dir / "out" / "target.bmp", "--blue", "10"});
   HeldFeed feed(dir / "in.bmp", std::move(input), 1 << 20);
-  ASSERT_TRUE(WaitForTemporary(tool, dir / "out"));
+  ASSERT_TRUE(WaitForOutputInProgress(tool, dir / "out"));
   tool.Signal(signal.signal);
   feed.ReleaseWhenEnded(tool);
   const ToolRun run = tool.Wait();

@@ -62,20 +62,53 @@ TEST(Warnings, CutShortFilesAreNamedWithTheRowsPresent) {
   EXPECT_EQ(whole.err, "");
 }
 
+// The test card's first 154 bytes, its headers declaring another size.
+std::vector<std::uint8_t> CardStartDeclaring(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> bytes = testing::ReadBytes(Card24());
+  bytes.resize(154);
+  StoreLittleEndian32(bytes.data() + 18, width);
+  StoreLittleEndian32(bytes.data() + 22, height);
+  return bytes;
+}
+
 // 154 bytes that declare 2048 x 2048 pixels: 12 MiB of output from nothing.
 TEST(Warnings, ATinyFileDeclaringAHugeImageIsNamed) {
   testing::TempDir dir;
-  std::vector<std::uint8_t> bytes = testing::ReadBytes(Card24());
-  bytes.resize(154);
-  StoreLittleEndian32(bytes.data() + 18, 2048);
-  StoreLittleEndian32(bytes.data() + 22, 2048);
-  testing::WriteBytes(dir / "tiny.bmp", bytes);
+  testing::WriteBytes(dir / "tiny.bmp", CardStartDeclaring(2048, 2048));
   const ToolRun run = RunTool({"brightness", "--in-place", "-q", dir / "tiny.bmp"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("tiny.bmp: holds 154 bytes but declares an image of 12582966 bytes "
                          "(0 of 2048 rows present)"),
             std::string::npos)
       << run.err;
+}
+
+// 154 bytes that declare 16384 x 16384 pixels: 805 MB of output, refused
+// unless allowed, from a file and from a pipe alike; the target stays as it was.
+TEST(Warnings, ABombIsRefusedUnlessAllowed) {
+  testing::TempDir dir;
+  const std::vector<std::uint8_t> bytes = CardStartDeclaring(16384, 16384);
+  testing::WriteBytes(dir / "bomb.bmp", bytes);
+  const std::string reason =
+      ": it declares 16384 x 16384 pixels at 24 bits: 805306422 bytes of output from "
+      "154 bytes of input, over the limit of 67108864 bytes (and 100 times the input); allow it "
+      "with --allow-large";
+  for (const std::string& input : {(dir / "bomb.bmp").string(), std::string("-")}) {
+    testing::ToolSetup setup;
+    setup.standardInput.assign(bytes.begin(), bytes.end());
+    const ToolRun run = RunTool({"brightness", input, "-o", dir / "out.bmp"}, setup);
+    const std::string name = input == "-" ? "standard input" : "bomb.bmp";
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(name + reason), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+  }
+  // A smaller declaration under the tool's flag: allowed, and written white.
+  testing::WriteBytes(dir / "bomb.bmp", CardStartDeclaring(5000, 5000));
+  EXPECT_EQ(RunTool({"brightness", "-q", dir / "bomb.bmp", "-o", dir / "out.bmp"}).status, 1);
+  const ToolRun allowed =
+      RunTool({"brightness", "-q", "--allow-large", dir / "bomb.bmp", "-o", dir / "out.bmp"});
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_EQ(fs::file_size(dir / "out.bmp"), 54u + 15000u * 5000u);
 }
 
 // Rows longer than the memory budget from a pipe are spooled to a temporary

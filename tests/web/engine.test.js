@@ -292,12 +292,24 @@ test('an empty input and a hostile size are refused in the tool\'s words', () =>
   new DataView(huge.buffer).setInt32(18, 100000, true);
   new DataView(huge.buffer).setInt32(22, 100000, true);
   assert.throws(() => engines[0].decode(huge, { name: 'huge.bmp' }), /exceeds the limit/);
-  // Within the limit but far beyond the bytes: the missing rows stay white.
+  // Within the pixel limit but far beyond the bytes: refused by the output
+  // limit, with how to lift it; once lifted, the missing rows stay white.
   new DataView(huge.buffer).setInt32(18, 9000, true);
   new DataView(huge.buffer).setInt32(22, 9000, true);
-  const { bytes, warnings } = engines[0].brighten(huge, { red: 50 });
+  for (const job of [() => engines[0].brighten(huge), () => engines[1].scale(huge, { percent: 10 })]) {
+    assert.throws(job, (error) => {
+      assert.ok(error instanceof QuindleError);
+      assert.match(error.message, /9000 x 9000 pixels at 24 bits: 243000054 bytes .* maxOutputBytes/);
+      return true;
+    });
+  }
+  assert.throws(() => engines[0].brighten(huge, { maxOutputBytes: -1 }), RangeError);
+  const { bytes, warnings } = engines[0].brighten(huge, { red: 50, maxOutputBytes: Infinity });
   assert.equal(bytes.length, 54 + 9000 * 27000);
   assert.equal(warnings.length, 1);
+  // A file that holds its pixels passes any limit.
+  const real = makeBmp({ depth: 24, width: 40, height: 30, next: random(3) });
+  assert.equal(engines[1].brighten(real, { maxOutputBytes: 0 }).bytes.length, real.length);
 });
 
 test('a held file serves many jobs; a held result is read where it lies', () => {

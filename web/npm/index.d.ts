@@ -16,7 +16,19 @@ export class HeldFile {
 /** Bytes, or a file already held in the same engine. */
 export type EngineInput = FileBytes | HeldFile;
 
-export interface BrightnessOptions {
+/**
+ * A file whose output would exceed both this many bytes (64 MiB) and 100
+ * times its own length is refused: a few bytes of headers may declare
+ * gigabytes. A file that holds its pixels always passes.
+ */
+export const MAX_OUTPUT_BYTES: number;
+
+export interface LimitOption {
+  /** The output limit of this call (default MAX_OUTPUT_BYTES); Infinity lifts it. */
+  maxOutputBytes?: number;
+}
+
+export interface BrightnessOptions extends LimitOption {
   /** Percent of red, any 32-bit integer; 100 keeps it, 0 or less gives 0. */
   red?: number;
   green?: number;
@@ -103,7 +115,7 @@ export class Engine {
   brighten(input: EngineInput, options?: BrightnessOptions & { hold?: false }): Written;
   brighten(input: EngineInput, options: BrightnessOptions & { hold: boolean }): Held | Written;
   info(input: EngineInput, options?: NameOption): HeaderReport;
-  scale(input: EngineInput, size: ScaleSize, options?: NameOption): Scaled;
+  scale(input: EngineInput, size: ScaleSize, options?: NameOption & LimitOption): Scaled;
   decode(input: EngineInput, options?: DecodeOptions): Decoded;
 }
 
@@ -114,5 +126,5 @@ export function createEngine(options?: { simd?: boolean }): Promise<Engine>;
 
 export function brighten(input: FileBytes, options?: BrightnessOptions): Promise<Written>;
 export function info(input: FileBytes, options?: NameOption): Promise<HeaderReport>;
-export function scale(input: FileBytes, size: ScaleSize, options?: NameOption): Promise<Scaled>;
+export function scale(input: FileBytes, size: ScaleSize, options?: NameOption & LimitOption): Promise<Scaled>;
 export function decode(input: FileBytes, options?: Omit<DecodeOptions, 'view'>): Promise<Decoded>;

@@ -303,20 +303,24 @@ export class Engine {
   }
 
   #failure(status) {
-    return new QuindleError(status, this.#text(this.#exports.quindle_bmp_result_message(this.#result) >>> 0));
+    const message = this.#text(this.#exports.quindle_bmp_result_message(this.#result) >>> 0);
+    // The output limit is this package's option, not the C field.
+    return new QuindleError(status, message.replace('raise max_output_bytes', 'raise the maxOutputBytes option'));
   }
 
   // With `hold`, the result stays in the engine as a HeldFile ({file,
   // warnings}) for a following decode or a view, until released.
   brighten(input, options) {
-    const { red = 100, green = 100, blue = 100, hold = false, name } =
-      checkedOptions(options, ['red', 'green', 'blue', 'hold', 'name'], 'brighten options');
+    const { red = 100, green = 100, blue = 100, hold = false, name, maxOutputBytes = MAX_OUTPUT_BYTES } =
+      checkedOptions(options, ['red', 'green', 'blue', 'hold', 'name', 'maxOutputBytes'], 'brighten options');
     const percent = [red, green, blue].map((value, n) => checkedInteger(value, ['red', 'green', 'blue'][n]));
     checkedType(hold, 'boolean', 'hold');
     checkedType(name, 'string', 'name');
+    const limit = outputLimit(maxOutputBytes);
     return this.#withInput(input, (pointer, length) => {
       const e = this.#exports;
       const [inputStruct, outputStruct] = this.#memoryInOut(pointer, length);
+      e.quindle_bmp_result_set_max_output_bytes(this.#result, limit);
       const error = this.#call(() => e.quindle_bmp_brighten(inputStruct, outputStruct, ...percent, this.#result));
       if (error !== OK) throw this.#failure(statusOf(error));
       const warnings = this.#warnings();
@@ -346,7 +350,10 @@ export class Engine {
   }
 
   scale(input, size, options) {
-    checkedType(checkedOptions(options, ['name'], 'scale options').name, 'string', 'name');
+    const { name, maxOutputBytes = MAX_OUTPUT_BYTES } =
+      checkedOptions(options, ['name', 'maxOutputBytes'], 'scale options');
+    checkedType(name, 'string', 'name');
+    const limit = outputLimit(maxOutputBytes);
     if (size === undefined) throw new TypeError('scale takes a size: one of percent, width, height and fit');
     const given = Object.keys(checkedOptions(size, Object.keys(scaleModes), 'the size'))
       .filter((key) => size[key] !== undefined);
@@ -358,6 +365,7 @@ export class Engine {
     return this.#withInput(input, (pointer, length) => {
       const e = this.#exports;
       const [inputStruct, outputStruct] = this.#memoryInOut(pointer, length);
+      e.quindle_bmp_result_set_max_output_bytes(this.#result, limit);
       const error = this.#call(() => e.quindle_bmp_scale(inputStruct, outputStruct, scaleModes[given[0]], amount, this.#result));
       if (error !== OK) {
         const failure = this.#failure(statusOf(error));
@@ -469,6 +477,20 @@ function checkedType(value, type, what) {
   if (value !== undefined && typeof value !== type) {
     throw new TypeError(`${what} must be a ${type}, not ${typeName(value)}`);
   }
+}
+
+// A file whose output would exceed both this many bytes and 100 times its own
+// length is refused with a QuindleError naming the declared size: a few bytes
+// of headers may declare gigabytes. The `maxOutputBytes` option of brighten and
+// scale changes it per call; Infinity lifts it.
+export const MAX_OUTPUT_BYTES = 64 * 1024 * 1024;
+
+function outputLimit(value) {
+  if (value === Infinity) return 2n ** 64n - 1n;
+  if (!Number.isSafeInteger(value) || value < 0) {
+    throw new RangeError(`maxOutputBytes must be a whole number of bytes or Infinity, not ${value}`);
+  }
+  return BigInt(value);
 }
 
 function checkedInteger(value, what) {
