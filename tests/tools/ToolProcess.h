@@ -82,5 +82,8 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short c
 
 // The path of the built tool.
 std::string ToolPath();
+// The words that start the tool: its path, after the emulator that runs it
+// in a cross build.
+std::vector<std::string> ToolCommand();
 
 }  // namespace quindle::testing
