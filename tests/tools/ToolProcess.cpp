@@ -62,6 +62,8 @@ std::vector<std::string> ToolCommand() {
   return words;
 }
 
+int EmulatorThreads() { return ToolCommand().size() > 1 ? 1 : 0; }
+
 std::filesystem::path ImageMagickPath(int version) {
   const char* folder = version == 7 ? "imagemagick7" : version == 6 ? "imagemagick6" : "none";
   return DataDir() / "path" / folder;
