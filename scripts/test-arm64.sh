@@ -46,8 +46,8 @@ check_machine() {
 # package of every library a binary needs.
 rm -f "${build}"/*.deb
 (cd "${build}" && cpack -G DEB > /dev/null)
-declare -A package_of=([libc.so.6]=libc6 [libm.so.6]=libc6 [libstdc++.so.6]=libstdc++6
-  [libgcc_s.so.1]=libgcc-s1 [libquindle-bmp.so.1]=libquindle-bmp1)
+declare -A package_of=([libc.so.6]=libc6 [libm.so.6]=libc6 [ld-linux-aarch64.so.1]=libc6
+  [libstdc++.so.6]=libstdc++6 [libgcc_s.so.1]=libgcc-s1 [libquindle-bmp.so.1]=libquindle-bmp1)
 for name in quindlebmpbrightnessrgb libquindle-bmp1 libquindle-bmp-dev; do
   deb="$(ls "${build}/${name}"_1.0.0.1_*.deb)"
   architecture="$(dpkg-deb -f "${deb}" Architecture)"
@@ -67,15 +67,31 @@ for name in quindlebmpbrightnessrgb libquindle-bmp1 libquindle-bmp-dev; do
     sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | LC_ALL=C sort -u)"
   for library in ${needed}; do
     package="${package_of[${library}]:-}"
-    if [ -z "${package}" ] || ! grep -qE "(^|, )${package}( |,|$)" <<< "${depends}"; then
+    if [ -z "${package}" ] || ! sed 's/ *([^)]*)//g; s/, */\n/g' <<< "${depends}" | grep -qxF "${package}"; then
       echo "arm64: ${name} needs ${library} but depends on ${depends}" >&2
       exit 1
     fi
   done
-  echo "arm64: ${name}: Architecture ${architecture}, ${binaries} AArch64 binaries, depends on ${depends}"
+  # The C library and libstdc++ are at least as new as the newest symbol
+  # versions the binaries ask for (libstdc++6 12 has GLIBCXX_3.4.30).
+  versions="$(find "${root}" -type f \( -name '*.so*' -o -perm -u+x \) -exec readelf -V {} + 2> /dev/null |
+    grep -oE '(GLIBC|GLIBCXX)_[0-9.]+' | LC_ALL=C sort -uV)"
+  glibc="$(grep '^GLIBC_' <<< "${versions}" | tail -n 1 | cut -d_ -f2)"
+  stated="$(sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p' <<< "${depends}")"
+  if [ -z "${stated}" ] || ! dpkg --compare-versions "${stated}" ge "${glibc}"; then
+    echo "arm64: ${name} needs GLIBC_${glibc} but depends on ${depends}" >&2
+    exit 1
+  fi
+  glibcxx="$(grep '^GLIBCXX_' <<< "${versions}" | tail -n 1 | cut -d_ -f2)"
+  if [ -n "${glibcxx}" ] && ! dpkg --compare-versions "${glibcxx}" le 3.4.30; then
+    echo "arm64: ${name} needs GLIBCXX_${glibcxx}, newer than libstdc++6 12 has" >&2
+    exit 1
+  fi
+  echo "arm64: ${name}: Architecture ${architecture}, ${binaries} AArch64 ELF files (GLIBC_${glibc}," \
+    "GLIBCXX_${glibcxx}), depends on ${depends}"
 done
 exports="$(aarch64-linux-gnu-nm -D --defined-only \
-  "${work}"/quindlebmpbrightnessrgb/usr/lib/libQuindleBMPBrightnessRGB.so.1* | awk '{print $3}')"
+  "${work}/quindlebmpbrightnessrgb/usr/lib/libQuindleBMPBrightnessRGB.so.1" | awk '{print $3}')"
 if [ "${exports}" != BMPBrightnessRGB ]; then
   echo "arm64: the packaged module exports ${exports}" >&2
   exit 1
@@ -93,4 +109,4 @@ case "$(basename "${wheel}")" in
 esac
 python3 -m zipfile -e "${wheel}" "${work}/wheel"
 grep -qx 'Tag: py3-none-linux_aarch64' "${work}"/wheel/quindle_bmp-*.dist-info/WHEEL
-echo "arm64: $(basename "${wheel}"): $(check_machine "${work}/wheel") AArch64 binary"
+echo "arm64: $(basename "${wheel}"): $(check_machine "${work}/wheel") AArch64 ELF file"
