@@ -38,7 +38,20 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  # dpkg would name the build machine's architecture, and dpkg-shlibdeps
+  # knows only its libraries, not the cross compiler's: the dependencies are
+  # those of what the binaries link (scripts/test-arm64.sh checks them).
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  set(quindle_runtime_depends "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+  set(CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS "${quindle_runtime_depends}")
+  set(CPACK_DEBIAN_API_PACKAGE_DEPENDS "${quindle_runtime_depends}")
+else()
+  message(STATUS "Packaging: no Debian packages for a cross build to ${CMAKE_SYSTEM_PROCESSOR}")
+  return()
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "channel brightness for uncompressed BMP images")
 # CPack indents each line and marks the empty one as a paragraph break.

@@ -5,8 +5,9 @@
 # each fuzz target for a minute. After the release build it proves the
 # install, the CMake package, pkg-config and the Debian package, the Python
 # wheel in a fresh venv, the Windows DLL under Wine, and the WebAssembly
-# engine, the page and the npm package against the native tool. Any compiler
-# warning fails the build.
+# engine, the page and the npm package against the native tool; then the
+# 64-bit ARM cross build's release suite under qemu-aarch64 and its arm64
+# packages. Any compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,7 @@ for preset in release clang-release debug-asan; do
     scripts/check-python.sh
     scripts/test-windows.sh
     scripts/test-web.sh
+    scripts/test-arm64.sh
   fi
 done
 

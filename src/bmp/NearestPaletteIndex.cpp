@@ -28,6 +28,13 @@
 #include <wasm_simd128.h>
 #endif
 
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#define QUINDLE_PALETTE_NEON 1
+#include <arm_neon.h>
+#else
+#define QUINDLE_PALETTE_NEON 0
+#endif
+
 namespace quindle {
 
 // Where a search's arrays lie, for the scans.
@@ -315,6 +322,92 @@ template <bool kVnni>
 
 #endif
 
+#if QUINDLE_PALETTE_NEON
+
+// The lanes form in 64-bit ARM's Advanced SIMD. NEON has no multiply-add of
+// word pairs, but its widening multiply-accumulates take a 16-bit operand
+// from a lane of another register: eight pixels' 16-bit words of 4 x c meet
+// the entry's -128 x B, -128 x G, -128 x R, each adding 32-bit products into
+// four lanes that start from the entry's bias. The keys are the x86 forms'
+// keys exactly, so the same entry wins.
+
+// Entry i's words (-128 x blue, -128 x green, -128 x red, 0) in one register.
+inline int16x4_t EntryWordsNeon(const PaletteLayout& layout, std::size_t i) {
+  const std::int16_t words[4] = {layout.blueGreen[2 * i], layout.blueGreen[2 * i + 1], layout.red[2 * i], 0};
+  return vld1_s16(words);
+}
+
+// Eight pixels' channels as 16-bit words of 4 x c, and their least keys so far.
+struct EightPixelsNeon {
+  int16x8_t blue;
+  int16x8_t green;
+  int16x8_t red;
+  int32x4_t bestLow;
+  int32x4_t bestHigh;
+};
+
+// kGroups x 8 pixels, one to a lane. Four groups take 20 of the 32 vector
+// registers; not yet measured on an ARM processor.
+template <std::size_t kGroups>
+inline void LanesNeon(const PaletteLayout& layout, const ColorQuad* pixels, std::uint8_t* indices) {
+  EightPixelsNeon groups[kGroups];
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    // Blue, green, red and alpha bytes of eight pixels, each in its register.
+    const uint8x8x4_t channels = vld4_u8(reinterpret_cast<const std::uint8_t*>(pixels + 8 * g));
+    groups[g].blue = vreinterpretq_s16_u16(vshll_n_u8(channels.val[0], 2));
+    groups[g].green = vreinterpretq_s16_u16(vshll_n_u8(channels.val[1], 2));
+    groups[g].red = vreinterpretq_s16_u16(vshll_n_u8(channels.val[2], 2));
+    groups[g].bestLow = vdupq_n_s32(kNeverWins);
+    groups[g].bestHigh = vdupq_n_s32(kNeverWins);
+  }
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const int32x4_t bias = vld1q_dup_s32(layout.bias + i);
+    const int16x4_t entry = EntryWordsNeon(layout, i);
+    for (EightPixelsNeon& group : groups) {
+      int32x4_t low = vmlal_lane_s16(bias, vget_low_s16(group.blue), entry, 0);
+      int32x4_t high = vmlal_high_lane_s16(bias, group.blue, entry, 0);
+      low = vmlal_lane_s16(low, vget_low_s16(group.green), entry, 1);
+      high = vmlal_high_lane_s16(high, group.green, entry, 1);
+      low = vmlal_lane_s16(low, vget_low_s16(group.red), entry, 2);
+      high = vmlal_high_lane_s16(high, group.red, entry, 2);
+      group.bestLow = vminq_s32(group.bestLow, low);
+      group.bestHigh = vminq_s32(group.bestHigh, high);
+    }
+  }
+  // The low byte of each lane is its index.
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    const int16x8_t keys = vcombine_s16(vmovn_s32(groups[g].bestLow), vmovn_s32(groups[g].bestHigh));
+    vst1_u8(indices + 8 * g, vreinterpret_u8_s8(vmovn_s16(keys)));
+  }
+}
+
+// One colour against four entries at a time, then the least of the lanes.
+inline std::uint8_t NearestNeon(const PaletteLayout& layout, ColorQuad color) {
+  const auto blue = static_cast<std::int16_t>(ColorWord(color.blue));
+  const auto green = static_cast<std::int16_t>(ColorWord(color.green));
+  const auto red = static_cast<std::int16_t>(ColorWord(color.red));
+  int32x4_t best = vdupq_n_s32(kNeverWins);
+  for (std::size_t i = 0; i < layout.padded; i += 4) {
+    // The pairs split into each word's four entries.
+    const int16x4x2_t blueGreen = vld2_s16(layout.blueGreen + 2 * i);
+    const int16x4_t entryRed = vld2_s16(layout.red + 2 * i).val[0];
+    int32x4_t key = vmlal_n_s16(vld1q_s32(layout.bias + i), blueGreen.val[0], blue);
+    key = vmlal_n_s16(key, blueGreen.val[1], green);
+    key = vmlal_n_s16(key, entryRed, red);
+    best = vminq_s32(best, key);
+  }
+  return static_cast<std::uint8_t>(vminvq_s32(best));
+}
+
+void ScanNeon(const PaletteLayout& layout, const ColorQuad* pixels, std::size_t count, std::uint8_t* indices) {
+  std::size_t k = 0;
+  for (; k + 32 <= count; k += 32) LanesNeon<4>(layout, pixels + k, indices + k);
+  for (; k + 8 <= count; k += 8) LanesNeon<1>(layout, pixels + k, indices + k);
+  for (; k < count; ++k) indices[k] = NearestNeon(layout, pixels[k]);
+}
+
+#endif
+
 #if defined(__wasm_simd128__)
 
 // The lanes form of the x86 scans in WebAssembly's 128-bit vectors: four
@@ -416,13 +509,16 @@ bool ProcessorRuns(PaletteScan scan) {
 #if defined(__wasm_simd128__)
   if (scan == PaletteScan::Simd128) return true;
 #endif
+#if QUINDLE_PALETTE_NEON
+  if (scan == PaletteScan::Neon) return Features().neon;
+#endif
   return false;
 }
 
 PaletteScan FastestPaletteScan() {
   static const PaletteScan fastest =
       FirstThatRuns({PaletteScan::Avx512Vnni, PaletteScan::Avx512, PaletteScan::Avx2Vnni,
-                     PaletteScan::Avx2, PaletteScan::Simd128},
+                     PaletteScan::Avx2, PaletteScan::Simd128, PaletteScan::Neon},
                     PaletteScan::Portable);
   return fastest;
 }
@@ -441,6 +537,8 @@ const char* Describe(PaletteScan scan) {
       return "avx512vnni";
     case PaletteScan::Simd128:
       return "simd128";
+    case PaletteScan::Neon:
+      return "neon";
   }
   return "unknown";
 }
@@ -504,6 +602,10 @@ void PaletteSearch::NearestMany(const ColorQuad* pixels, std::size_t count, std:
 #if defined(__wasm_simd128__)
     case PaletteScan::Simd128:
       return Scan128(layout, pixels, count, indices);
+#endif
+#if QUINDLE_PALETTE_NEON
+    case PaletteScan::Neon:
+      return ScanNeon(layout, pixels, count, indices);
 #endif
     default:
       return ScanPortable(layout, pixels, count, indices);

@@ -20,7 +20,7 @@ std::uint8_t NearestPaletteIndex(const BitmapImage& image, ColorQuad color);
 
 // The instructions a PaletteSearch can scan with. Every way gives the same
 // results; the x86 vector ones exist on x86-64 ELF builds only, Simd128 in
-// WebAssembly builds made with SIMD128.
+// WebAssembly builds made with SIMD128, Neon in 64-bit ARM builds.
 enum class PaletteScan {
   Portable,
   Avx2,
@@ -28,13 +28,14 @@ enum class PaletteScan {
   Avx512,      // AVX-512F and AVX-512BW
   Avx512Vnni,  // and AVX-512 VNNI's multiply-add into an accumulator
   Simd128,     // WebAssembly's 128-bit vectors
+  Neon,        // 64-bit ARM's Advanced SIMD
 };
 
 // Whether this build has the scan and this processor runs it.
 bool ProcessorRuns(PaletteScan scan);
 // The fastest scan this processor runs; chosen once per process.
 PaletteScan FastestPaletteScan();
-// "portable", "avx2", "avx2vnni", "avx512" or "avx512vnni".
+// "portable", "avx2", "avx2vnni", "avx512", "avx512vnni", "simd128" or "neon".
 const char* Describe(PaletteScan scan);
 
 // The same search over a copy of the palette laid out once for vector

@@ -7,6 +7,14 @@
 #define QUINDLE_ASKS_PROCESSOR 0
 #endif
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#define QUINDLE_ASKS_ARM_PROCESSOR 1
+#else
+#define QUINDLE_ASKS_ARM_PROCESSOR 0
+#endif
+
 namespace quindle {
 namespace {
 
@@ -28,6 +36,11 @@ ProcessorFeatures Ask() {
   found.avx512f = __builtin_cpu_supports("avx512f") != 0;
   found.avx512bw = found.avx512f && __builtin_cpu_supports("avx512bw") != 0;
   found.avx512Vnni = found.avx512bw && __builtin_cpu_supports("avx512vnni") != 0;
+#endif
+#if QUINDLE_ASKS_ARM_PROCESSOR
+  // The architecture requires Advanced SIMD of every general-purpose core,
+  // but the kernel says whether this one has it.
+  found.neon = (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0;
 #endif
   return found;
 }

@@ -5,8 +5,9 @@
 namespace quindle {
 
 // What the processor offers the vector forms of the passes, asked once per
-// process. All false where the build has no x86-64 forms to pick from.
+// process. All false where the build has no vector forms to pick from.
 struct ProcessorFeatures {
+  bool neon = false;  // 64-bit ARM's Advanced SIMD
   bool avx2 = false;
   bool avx2Vnni = false;
   bool avx512f = false;

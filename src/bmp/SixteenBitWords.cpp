@@ -23,6 +23,14 @@
 #define QUINDLE_WORD_VECTORS 0
 #endif
 
+// Little-endian 64-bit ARM, whose loads give the words as the file holds them.
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
+#define QUINDLE_WORD_NEON 1
+#include <arm_neon.h>
+#else
+#define QUINDLE_WORD_NEON 0
+#endif
+
 namespace quindle {
 namespace {
 
@@ -103,6 +111,67 @@ void MapWordsPortable(std::uint8_t* bytes, std::size_t first, std::size_t count,
 
 #endif
 
+#if QUINDLE_WORD_NEON
+
+// A channel's 32 table entries as their low and their high bytes, each 32
+// bytes in two registers for a byte lookup; the entries are bits of a 16-bit
+// word, so nothing else is lost.
+struct ByteTables {
+  uint8x16x2_t low;
+  uint8x16x2_t high;
+};
+
+ByteTables SplitTable(const std::array<std::uint32_t, 32>& table) {
+  std::uint8_t low[32];
+  std::uint8_t high[32];
+  for (std::size_t level = 0; level < 32; ++level) {
+    low[level] = static_cast<std::uint8_t>(table[level]);
+    high[level] = static_cast<std::uint8_t>(table[level] >> 8);
+  }
+  return ByteTables{{{vld1q_u8(low), vld1q_u8(low + 16)}}, {{vld1q_u8(high), vld1q_u8(high + 16)}}};
+}
+
+// The levels of one channel of 16 words, as bytes.
+inline uint8x16_t LevelsNeon(uint16x8_t first, uint16x8_t second, uint16x8_t mask, int16x8_t down) {
+  return vcombine_u8(vmovn_u16(vshlq_u16(vandq_u16(first, mask), down)),
+                     vmovn_u16(vshlq_u16(vandq_u16(second, mask), down)));
+}
+
+// 16 words at a time: each channel's levels look up its bytes in 32-byte
+// tables, and the three channels' bytes are ORed.
+std::size_t MapWordsNeon(std::uint8_t* bytes, std::size_t count, const WordFields& fields,
+                         const FiveSixFiveTables& tables) {
+  const ByteTables red = SplitTable(tables.red);
+  const ByteTables green = SplitTable(tables.green);
+  const ByteTables blue = SplitTable(tables.blue);
+  const auto maskOf = [](std::uint32_t mask) { return vdupq_n_u16(static_cast<std::uint16_t>(mask)); };
+  const auto downBy = [](unsigned shift) { return vdupq_n_s16(static_cast<std::int16_t>(-static_cast<int>(shift))); };
+  const uint16x8_t redMask = maskOf(fields.redMask);
+  const uint16x8_t greenMask = maskOf(fields.greenMask);
+  const uint16x8_t blueMask = maskOf(fields.blueMask);
+  const int16x8_t redDown = downBy(fields.redShift);
+  const int16x8_t greenDown = downBy(fields.greenShift);
+  const int16x8_t blueDown = downBy(fields.blueShift);
+  std::size_t x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const uint16x8_t first = vreinterpretq_u16_u8(vld1q_u8(bytes + 2 * x));
+    const uint16x8_t second = vreinterpretq_u16_u8(vld1q_u8(bytes + 2 * x + 16));
+    const uint8x16_t redLevels = LevelsNeon(first, second, redMask, redDown);
+    const uint8x16_t greenLevels = LevelsNeon(first, second, greenMask, greenDown);
+    const uint8x16_t blueLevels = LevelsNeon(first, second, blueMask, blueDown);
+    // Low bytes, then high bytes, stored interleaved as little-endian words.
+    uint8x16x2_t mapped;
+    mapped.val[0] = vorrq_u8(vorrq_u8(vqtbl2q_u8(red.low, redLevels), vqtbl2q_u8(green.low, greenLevels)),
+                             vqtbl2q_u8(blue.low, blueLevels));
+    mapped.val[1] = vorrq_u8(vorrq_u8(vqtbl2q_u8(red.high, redLevels), vqtbl2q_u8(green.high, greenLevels)),
+                             vqtbl2q_u8(blue.high, blueLevels));
+    vst2q_u8(bytes + 2 * x, mapped);
+  }
+  return x;
+}
+
+#endif
+
 }  // namespace
 
 bool ProcessorRuns(WordForm form) {
@@ -111,12 +180,15 @@ bool ProcessorRuns(WordForm form) {
   if (form == WordForm::Avx2) return Features().avx2;
   if (form == WordForm::Avx512) return Features().avx512f;
 #endif
+#if QUINDLE_WORD_NEON
+  if (form == WordForm::Neon) return Features().neon;
+#endif
   return false;
 }
 
 WordForm FastestWordForm() {
   static const WordForm fastest =
-      FirstThatRuns({WordForm::Avx512, WordForm::Avx2}, WordForm::Portable);
+      FirstThatRuns({WordForm::Avx512, WordForm::Avx2, WordForm::Neon}, WordForm::Portable);
   return fastest;
 }
 
@@ -128,6 +200,8 @@ const char* Describe(WordForm form) {
       return "avx2";
     case WordForm::Avx512:
       return "avx512";
+    case WordForm::Neon:
+      return "neon";
   }
   return "unknown";
 }
@@ -139,6 +213,8 @@ void MapWords(std::uint8_t* bytes, std::int32_t count, const WordFields& fields,
 #if QUINDLE_WORD_VECTORS
   if (form == WordForm::Avx512 && ProcessorRuns(form)) done = MapWords512(bytes, words, fields, tables);
   if (form == WordForm::Avx2 && ProcessorRuns(form)) done = MapWords256(bytes, words, fields, tables);
+#elif QUINDLE_WORD_NEON
+  if (form == WordForm::Neon && ProcessorRuns(form)) done = MapWordsNeon(bytes, words, fields, tables);
 #else
   static_cast<void>(form);
 #endif

@@ -25,11 +25,12 @@ struct FiveSixFiveTables {
 };
 
 // The instructions MapWords can run with; every form gives the same words.
-// AVX2 and AVX-512 exist on x86-64 ELF builds only.
+// AVX2 and AVX-512 exist on x86-64 ELF builds only, NEON on 64-bit ARM.
 enum class WordForm {
   Portable,
   Avx2,
   Avx512,  // AVX-512F
+  Neon,    // 64-bit ARM's Advanced SIMD
 };
 
 bool ProcessorRuns(WordForm form);

@@ -18,6 +18,14 @@
 #define QUINDLE_BRIGHTNESS_WIDE 0
 #endif
 
+#if defined(__aarch64__) && defined(__ARM_NEON)
+// Advanced SIMD, which every 64-bit ARM compiler targets.
+#define QUINDLE_BRIGHTNESS_NEON 1
+#include <arm_neon.h>
+#else
+#define QUINDLE_BRIGHTNESS_NEON 0
+#endif
+
 #if QUINDLE_BRIGHTNESS_SSE2 || QUINDLE_BRIGHTNESS_WIDE
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 takes the undefined pass-through operand of its own unmasked
@@ -55,6 +63,22 @@ void MapByTables(const ChannelTables& tables, std::uint8_t* bytes, std::size_t f
 // holds whole pixels of 3 and of 4 bytes and each group starts the pattern
 // of factors anew. Each returns how many bytes it mapped: every whole unit.
 
+// Groups, then single units, of 16 bytes by the form's Unit.
+template <void (*Unit)(std::uint8_t*, const float*)>
+std::size_t Pass16(std::uint8_t* bytes, std::size_t size, const float* pattern) {
+  constexpr std::size_t kUnit = 16;
+  std::size_t done = 0;
+  for (; done + 3 * kUnit <= size; done += 3 * kUnit) {
+    Unit(bytes + done, pattern);
+    Unit(bytes + done + kUnit, pattern + kUnit);
+    Unit(bytes + done + 2 * kUnit, pattern + 2 * kUnit);
+  }
+  for (std::size_t unit = 0; done + kUnit <= size; done += kUnit, ++unit) {
+    Unit(bytes + done, pattern + unit * kUnit);
+  }
+  return done;
+}
+
 #if QUINDLE_BRIGHTNESS_SSE2
 
 // Four bytes widened to 32-bit lanes, as floats times their factors,
@@ -79,18 +103,27 @@ inline void Unit128(std::uint8_t* bytes, const float* pattern) {
                    _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
 }
 
-std::size_t Pass128(std::uint8_t* bytes, std::size_t size, const float* pattern) {
-  constexpr std::size_t kUnit = 16;
-  std::size_t done = 0;
-  for (; done + 3 * kUnit <= size; done += 3 * kUnit) {
-    Unit128(bytes + done, pattern);
-    Unit128(bytes + done + kUnit, pattern + kUnit);
-    Unit128(bytes + done + 2 * kUnit, pattern + 2 * kUnit);
-  }
-  for (std::size_t unit = 0; done + kUnit <= size; done += kUnit, ++unit) {
-    Unit128(bytes + done, pattern + unit * kUnit);
-  }
-  return done;
+#endif
+
+#if QUINDLE_BRIGHTNESS_NEON
+
+// Four bytes widened to 32-bit lanes, as floats times their factors,
+// clamped to 0..255, then truncated toward zero: the scalar operations.
+inline uint32x4_t ScaleNeon(uint16x4_t values, const float* factors) {
+  const float32x4_t product = vmulq_f32(vcvtq_f32_u32(vmovl_u16(values)), vld1q_f32(factors));
+  return vcvtq_u32_f32(vminq_f32(vmaxq_f32(product, vdupq_n_f32(0.0f)), vdupq_n_f32(255.0f)));
+}
+
+// 16 bytes.
+inline void UnitNeon(std::uint8_t* bytes, const float* pattern) {
+  const uint8x16_t packed = vld1q_u8(bytes);
+  const uint16x8_t low = vmovl_u8(vget_low_u8(packed));
+  const uint16x8_t high = vmovl_high_u8(packed);
+  const uint16x8_t lowWords = vcombine_u16(vmovn_u32(ScaleNeon(vget_low_u16(low), pattern)),
+                                           vmovn_u32(ScaleNeon(vget_high_u16(low), pattern + 4)));
+  const uint16x8_t highWords = vcombine_u16(vmovn_u32(ScaleNeon(vget_low_u16(high), pattern + 8)),
+                                            vmovn_u32(ScaleNeon(vget_high_u16(high), pattern + 12)));
+  vst1q_u8(bytes, vcombine_u8(vmovn_u16(lowWords), vmovn_u16(highWords)));
 }
 
 #endif
@@ -172,6 +205,10 @@ bool ProcessorRuns(BrightnessForm form) {
       return true;
     case BrightnessForm::Sse2:
       return QUINDLE_BRIGHTNESS_SSE2 != 0;
+#if QUINDLE_BRIGHTNESS_NEON
+    case BrightnessForm::Neon:
+      return Features().neon;
+#endif
 #if QUINDLE_BRIGHTNESS_WIDE
     case BrightnessForm::Avx2:
       return Features().avx2;
@@ -185,7 +222,7 @@ bool ProcessorRuns(BrightnessForm form) {
 
 BrightnessForm FastestBrightnessForm() {
   static const BrightnessForm fastest = FirstThatRuns(
-      {BrightnessForm::Avx512, BrightnessForm::Avx2, BrightnessForm::Sse2},
+      {BrightnessForm::Avx512, BrightnessForm::Avx2, BrightnessForm::Sse2, BrightnessForm::Neon},
       BrightnessForm::Portable);
   return fastest;
 }
@@ -200,6 +237,8 @@ const char* Describe(BrightnessForm form) {
       return "avx2";
     case BrightnessForm::Avx512:
       return "avx512";
+    case BrightnessForm::Neon:
+      return "neon";
   }
   return "unknown";
 }
@@ -234,7 +273,12 @@ void BrightnessMap::MapPacked(std::uint8_t* bytes, std::int32_t count,
 #endif
 #if QUINDLE_BRIGHTNESS_SSE2
     case BrightnessForm::Sse2:
-      done = Pass128(bytes, size, pattern);
+      done = Pass16<Unit128>(bytes, size, pattern);
+      break;
+#endif
+#if QUINDLE_BRIGHTNESS_NEON
+    case BrightnessForm::Neon:
+      done = Pass16<UnitNeon>(bytes, size, pattern);
       break;
 #endif
     default:

@@ -11,12 +11,13 @@ namespace quindle {
 
 // The instructions the packed brightness pass can run with. Every form gives
 // the bytes of the channel tables; SSE2 exists on x86-64 builds, AVX2 and
-// AVX-512 on x86-64 ELF builds only.
+// AVX-512 on x86-64 ELF builds only, NEON on 64-bit ARM builds.
 enum class BrightnessForm {
   Portable,  // the tables, pixel by pixel
   Sse2,
   Avx2,
   Avx512,  // AVX-512F
+  Neon,    // 64-bit ARM's Advanced SIMD
 };
 
 // Whether this build has the form and this processor runs it.

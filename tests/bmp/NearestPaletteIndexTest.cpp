@@ -10,7 +10,7 @@ namespace quindle {
 namespace {
 
 constexpr PaletteScan kAllScans[] = {PaletteScan::Portable, PaletteScan::Avx2, PaletteScan::Avx2Vnni,
-                                     PaletteScan::Avx512, PaletteScan::Avx512Vnni};
+                                     PaletteScan::Avx512, PaletteScan::Avx512Vnni, PaletteScan::Neon};
 
 // The scans this processor runs; each is proven on its own.
 std::vector<PaletteScan> RunnableScans() {
@@ -61,6 +61,10 @@ TEST(PaletteSearch, ProcessorRunsTheFastestScan) {
   EXPECT_TRUE(ProcessorRuns(PaletteScan::Portable));
   EXPECT_TRUE(ProcessorRuns(FastestPaletteScan()));
   EXPECT_EQ(PaletteSearch(BitmapImage()).Scan(), FastestPaletteScan());
+#if defined(__aarch64__)
+  // Every 64-bit ARM processor Linux runs on has Advanced SIMD.
+  EXPECT_EQ(FastestPaletteScan(), PaletteScan::Neon);
+#endif
   // Which scans the other tests prove here.
   for (const PaletteScan scan : kAllScans) {
     std::cout << "[          ] " << Describe(scan) << (ProcessorRuns(scan) ? ": runs\n" : ": not on this processor\n");

@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr WordForm kAllForms[] = {WordForm::Portable, WordForm::Avx2, WordForm::Avx512};
+constexpr WordForm kAllForms[] = {WordForm::Portable, WordForm::Avx2, WordForm::Avx512, WordForm::Neon};
 
 std::vector<WordForm> RunnableForms() {
   std::vector<WordForm> forms;
@@ -49,6 +49,11 @@ std::uint16_t Expected(const SixteenBitDecoder& decoder, const FiveSixFiveTables
 TEST(SixteenBitWords, ProcessorRunsTheFastestForm) {
   EXPECT_TRUE(ProcessorRuns(WordForm::Portable));
   EXPECT_TRUE(ProcessorRuns(FastestWordForm()));
+#if defined(__aarch64__)
+  // Every 64-bit ARM processor Linux runs on has Advanced SIMD: an ARM build
+  // that fell back to the portable form would leave NEON unproven.
+  EXPECT_EQ(FastestWordForm(), WordForm::Neon);
+#endif
   for (const WordForm form : kAllForms) {
     std::cout << "[          ] " << Describe(form)
               << (ProcessorRuns(form) ? ": runs\n" : ": not on this processor\n");

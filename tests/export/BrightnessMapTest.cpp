@@ -20,7 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr BrightnessForm kAllForms[] = {BrightnessForm::Portable, BrightnessForm::Sse2,
-                                        BrightnessForm::Avx2, BrightnessForm::Avx512};
+                                        BrightnessForm::Avx2, BrightnessForm::Avx512, BrightnessForm::Neon};
 
 std::vector<BrightnessForm> RunnableForms() {
   std::vector<BrightnessForm> forms;
@@ -68,6 +68,10 @@ TEST(BrightnessMap, ProcessorRunsTheFastestForm) {
   EXPECT_EQ(BrightnessMap(120, 100, 80).Form(), FastestBrightnessForm());
 #if defined(__x86_64__)
   EXPECT_TRUE(ProcessorRuns(BrightnessForm::Sse2));
+#endif
+#if defined(__aarch64__)
+  // Every 64-bit ARM processor Linux runs on has Advanced SIMD.
+  EXPECT_EQ(FastestBrightnessForm(), BrightnessForm::Neon);
 #endif
   // Which forms the other tests prove here.
   for (const BrightnessForm form : kAllForms) {

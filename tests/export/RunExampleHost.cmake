@@ -1,8 +1,10 @@
 # The example host loads the module and brightens both sample cards.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+# EMULATOR: the words that run a cross-built host, separated by '|'.
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 foreach(card testcard-24 testcard-8)
-  execute_process(COMMAND ${HOST} ${SAMPLES}/${card}.bmp ${WORK}/${card}-bright.bmp 120 100 80
+  execute_process(COMMAND ${emulator} ${HOST} ${SAMPLES}/${card}.bmp ${WORK}/${card}-bright.bmp 120 100 80
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/${card}-bright.bmp)
     message(FATAL_ERROR "the host failed on ${card}.bmp")

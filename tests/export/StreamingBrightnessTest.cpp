@@ -137,7 +137,11 @@ TEST(StreamingBrightness, EqualsReferenceForRowsLongerThanTheBudget) {
     const std::size_t rows = file.size() - (depth <= 8 ? 54u + (4u << depth) : 54u);
     SCOPED_TRACE(::testing::Message() << depth << " bits, width " << width);
     ExpectStreamMatchesReference(file);
-    for (const std::size_t removed : {std::size_t{1}, rows / 2 - 1, rows / 2 + 3, rows / 4 * 3}) {
+    // Under the emulator the reference's full palette scans of millions of
+    // pixels take minutes a file: a cut in each row there, every cut natively.
+    const std::vector<std::size_t> cuts = testing::kEmulated ? std::vector<std::size_t>{1, rows / 2 + 3}
+                                                             : std::vector<std::size_t>{1, rows / 2 - 1, rows / 2 + 3, rows / 4 * 3};
+    for (const std::size_t removed : cuts) {
       SCOPED_TRACE(removed);
       ExpectStreamMatchesReference(Cut(file, file.size() - removed));
     }

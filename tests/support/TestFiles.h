@@ -10,6 +10,14 @@
 
 namespace quindle::testing {
 
+// Whether the tests run under an emulator (a cross build's, qemu-aarch64),
+// where a few of the largest cases are thinned.
+#if defined(QUINDLE_TESTS_EMULATED)
+inline constexpr bool kEmulated = true;
+#else
+inline constexpr bool kEmulated = false;
+#endif
+
 // A fresh folder, removed with everything in it when the object goes away.
 class TempDir {
  public:

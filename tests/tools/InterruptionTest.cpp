@@ -156,7 +156,7 @@ bool WaitForWorkerThread(ToolProcess& tool) {
   while (std::chrono::steady_clock::now() < deadline) {
     std::error_code error;
     const auto count = std::distance(fs::directory_iterator(tasks, error), fs::directory_iterator());
-    if (!error && count >= 2) return true;
+    if (!error && count >= 2 + testing::EmulatorThreads()) return true;
     if (tool.Ended()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

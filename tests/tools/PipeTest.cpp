@@ -126,7 +126,7 @@ TEST(Pipes, ClosedStandardDescriptorsAreOpenedOnDevNull) {
     // Until exec the child holds a copy of the test's own descriptor.
     std::error_code error;
     if (fs::read_symlink(fs::path("/proc") / std::to_string(tool.Pid()) / "exe", error) !=
-        fs::path(testing::ToolPath())) {
+        fs::path(testing::ToolCommand().front())) {
       continue;
     }
     for (int number = 0; number < 8 && !opened; ++number) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -48,6 +49,21 @@ void MakePipe(int ends[2]) {
 
 std::string ToolPath() { return QUINDLE_TOOL_PATH; }
 
+std::vector<std::string> ToolCommand() {
+  std::vector<std::string> words;
+  // The emulator's words, separated by '|'.
+  const std::string_view emulator = QUINDLE_TOOL_EMULATOR;
+  for (std::size_t start = 0; start < emulator.size();) {
+    const std::size_t end = std::min(emulator.find('|', start), emulator.size());
+    words.emplace_back(emulator.substr(start, end - start));
+    start = end + 1;
+  }
+  words.push_back(ToolPath());
+  return words;
+}
+
+int EmulatorThreads() { return ToolCommand().size() > 1 ? 1 : 0; }
+
 std::filesystem::path ImageMagickPath(int version) {
   const char* folder = version == 7 ? "imagemagick7" : version == 6 ? "imagemagick6" : "none";
   return DataDir() / "path" / folder;
@@ -60,7 +76,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolSetup& 
   MakePipe(input);
   MakePipe(output);
   MakePipe(error);
-  std::vector<std::string> words{ToolPath()};
+  std::vector<std::string> words = ToolCommand();
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -155,7 +171,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const ToolSetup& setup) {
 }
 
 TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short columns) {
-  std::vector<std::string> words{ToolPath()};
+  std::vector<std::string> words = ToolCommand();
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

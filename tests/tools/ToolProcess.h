@@ -82,5 +82,11 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short c
 
 // The path of the built tool.
 std::string ToolPath();
+// The words that start the tool: its path, after the emulator that runs it
+// in a cross build.
+std::vector<std::string> ToolCommand();
+// Threads the emulator runs in the tool's process beside the tool's own:
+// qemu-user keeps one of its own from the start.
+int EmulatorThreads();
 
 }  // namespace quindle::testing
