@@ -2,7 +2,6 @@
 #include <exception>
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -18,6 +17,7 @@
 #include "jobs/HeaderReport.h"
 #include "InputStream.h"
 #include "Interruption.h"
+#include "ToolPath.h"
 #include "Messages.h"
 #include "OutputFolder.h"
 #include "Preview.h"
@@ -251,7 +251,7 @@ int RunIntoFolder(const CLI::App& command, const std::vector<std::string>& input
     if (const auto identity = IdentityOf(input)) inputIdentities.emplace(*identity, input);
   }
   for (const std::string& input : inputs) {
-    const std::string name = std::filesystem::path(input).filename().string();
+    const std::string name = Utf8FromPath(PathFromUtf8(input).filename());
     if (name.empty() || name == "." || name == "..") {
       return UsageError(command, InputName(input) + " names no file to write into the folder");
     }
@@ -260,7 +260,7 @@ int RunIntoFolder(const CLI::App& command, const std::vector<std::string>& input
                                      "; their results would collide in " +
                                      OutputName(options.outputDir));
     }
-    const std::string output = (std::filesystem::path(options.outputDir) / name).string();
+    const std::string output = Utf8FromPath(PathFromUtf8(options.outputDir) / PathFromUtf8(name));
     // Through any name or link, its own input included: only --in-place
     // replaces inputs.
     if (const auto identity = IdentityOf(output)) {

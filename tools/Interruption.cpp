@@ -7,13 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <csignal>
 #include <exception>
 #include <system_error>
 #include <thread>
 
+#include "CommitsEnding.h"
 #include "files/ReplacingFile.h"
 
 namespace quindle::tool {
@@ -25,18 +24,6 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> stopSignal{0};
 
-// The commits in progress, and whether the process is ending.
-std::mutex commitMutex;
-std::condition_variable commitsChanged;
-int commitsHeld = 0;
-bool ending = false;
-
-// Lets no further commit begin and waits for those in progress.
-void WaitForCommits() {
-  std::unique_lock lock(commitMutex);
-  ending = true;
-  commitsChanged.wait(lock, [] { return commitsHeld == 0; });
-}
 // The self-pipe: the handler and the finished work each write a byte to wake
 // the waiting thread.
 int wakeRead = -1;
@@ -134,24 +121,6 @@ int RunInterruptible(const std::function<int()>& work,
   worker.join();
   if (failure) std::rethrow_exception(failure);
   return status;
-}
-
-void CommitHold::Acquire() {
-  if (held_) return;
-  std::unique_lock lock(commitMutex);
-  commitsChanged.wait(lock, [] { return !ending; });
-  ++commitsHeld;
-  held_ = true;
-}
-
-void CommitHold::Release() noexcept {
-  if (!held_) return;
-  {
-    const std::lock_guard lock(commitMutex);
-    --commitsHeld;
-  }
-  held_ = false;
-  commitsChanged.notify_all();
 }
 
 int StopSignal() noexcept { return stopSignal.load(); }

@@ -39,4 +39,6 @@ ssize_t PeekedInput::Read(void* cookie, char* buffer, std::size_t size) {
   }
 }
 
+std::error_code PeekedInput::ReadError() const { return readError_; }
+
 }  // namespace quindle::tool

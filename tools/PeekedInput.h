@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -24,15 +25,21 @@ class PeekedInput {
   std::FILE* Stream() const { return stream_.get(); }
   const std::vector<std::uint8_t>& FirstBytes() const { return firstBytes_; }
   // The first error reading the descriptor, while peeking or after.
-  std::error_code ReadError() const { return readError_; }
+  std::error_code ReadError() const;
 
  private:
+#if defined(_WIN32)
+  // Windows has no streams over functions: a pipe that a thread fills.
+  struct Pump;
+  std::shared_ptr<Pump> pump_;
+#else
   static ssize_t Read(void* cookie, char* buffer, std::size_t size);
 
   int descriptor_;
+  std::size_t served_ = 0;
+#endif
   std::vector<std::uint8_t> firstBytes_;
   std::error_code readError_;
-  std::size_t served_ = 0;
   FileStream stream_;
 };
 

@@ -1,12 +1,10 @@
 #include "Progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "Interruption.h"
+#include "StandardDescriptors.h"
 
 namespace quindle::tool {
 namespace {
@@ -18,9 +16,8 @@ constexpr std::size_t kWidestBar = 24;
 constexpr std::size_t kNarrowestBar = 8;
 
 std::size_t TerminalWidth() {
-  winsize size = {};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultWidth;
-  return size.ws_col;
+  const std::size_t columns = StandardErrorColumns();
+  return columns == 0 ? kDefaultWidth : columns;
 }
 
 std::string RateText(double rate) {
@@ -63,7 +60,7 @@ std::string ProgressLine(std::size_t done, std::size_t total, double seconds, st
 Progress::Progress(std::size_t total, bool quiet)
     : total_(total),
       quiet_(quiet),
-      terminal_(!quiet && isatty(STDERR_FILENO) != 0),
+      terminal_(!quiet && StandardErrorIsTerminal()),
       start_(Clock::now()),
       lastDraw_(start_) {}
 

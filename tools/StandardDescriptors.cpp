@@ -1,6 +1,7 @@
 #include "StandardDescriptors.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,14 @@ std::string StandardStreamProblem(const std::string& input, const std::string& o
     return "the output is a terminal; redirect it to a file or a pipe, or name a file";
   }
   return {};
+}
+
+bool StandardErrorIsTerminal() noexcept { return isatty(STDERR_FILENO) != 0; }
+
+std::size_t StandardErrorColumns() noexcept {
+  winsize size = {};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace quindle::tool

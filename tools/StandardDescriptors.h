@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quindle::tool {
@@ -25,5 +26,10 @@ const ClosedStandardDescriptors& StandardDescriptorsAtStart() noexcept;
 // "-", or written to an output named as a terminal (/dev/tty); empty when
 // nothing stands in the way.
 std::string StandardStreamProblem(const std::string& input, const std::string& output);
+
+// Whether standard error is a terminal (a console on Windows), where progress
+// is drawn; and its width in columns, 0 when it cannot be told.
+bool StandardErrorIsTerminal() noexcept;
+std::size_t StandardErrorColumns() noexcept;
 
 }  // namespace quindle::tool

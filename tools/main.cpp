@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "Interruption.h"
 #include "StandardDescriptors.h"
+#include "ToolMain.h"
 #include "jobs/TextEscaping.h"
 
 namespace {
@@ -74,7 +75,7 @@ int FinishStandardOutput(int status, bool printed) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int quindle::tool::ToolMain(int argc, char** argv) {
   quindle::tool::OpenClosedStandardDescriptors();
   quindle::tool::IgnoreFileSizeLimitSignal();
   CLI::App app{"Brightness, inspection and rescaling of uncompressed BMP files.", "quindle-bmp"};

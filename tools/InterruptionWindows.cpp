@@ -1,0 +1,122 @@
+#include "Interruption.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "CommitsEnding.h"
+#include "files/ReplacingFile.h"
+
+namespace quindle::tool {
+namespace {
+
+std::atomic<int> stopSignal{0};
+
+// Set by the console's handler, and by the work once finished.
+HANDLE wake = nullptr;
+
+// The console calls this on a thread of its own. Ctrl-C and Ctrl-Break ask
+// the tool to stop as SIGINT would; closing the window, logging off and
+// shutting down as SIGTERM, and for those the process is ended once the
+// handler returns, so it waits here for the waiting thread to end it first.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  int signal = 0;
+  switch (event) {
+    case CTRL_C_EVENT:
+      signal = SIGINT;
+      break;
+    case CTRL_BREAK_EVENT:
+      signal = SIGBREAK;
+      break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      signal = SIGTERM;
+      break;
+    default:
+      return FALSE;
+  }
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal);
+  SetEvent(wake);
+  if (signal == SIGTERM) Sleep(INFINITE);
+  return TRUE;
+}
+
+void InstallHandler() {
+  if (wake != nullptr) return;
+  wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (wake == nullptr) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "cannot create an event");
+  }
+  // A program started with Ctrl-C ignored (a new process group) keeps it
+  // ignored: the console then calls no handler for it.
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+// As on POSIX: the outputs being put in place are finished first, then the
+// temporaries go, right before the end.
+[[noreturn]] void EndInterrupted(int signal, const std::function<void(int)>& onInterrupted) {
+  WaitForCommits();
+  onInterrupted(signal);
+  std::fflush(stderr);
+  RemoveTemporariesInFlight();
+  ExitProcess(static_cast<UINT>(128 + signal));
+}
+
+}  // namespace
+
+int RunInterruptible(const std::function<int()>& work,
+                     const std::function<void(int signal)>& onInterrupted) {
+  InstallHandler();
+  std::atomic<bool> finished{false};
+  int status = 0;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      status = work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished = true;
+    SetEvent(wake);
+  });
+  for (;;) {
+    // A stop wins over finished work, so that it always ends with its status.
+    if (const int signal = stopSignal.load(); signal != 0) {
+      worker.detach();
+      EndInterrupted(signal, onInterrupted);
+    }
+    if (finished) break;
+    WaitForSingleObject(wake, INFINITE);
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return status;
+}
+
+int StopSignal() noexcept { return stopSignal.load(); }
+
+const char* SignalName(int signal) noexcept {
+  switch (signal) {
+    case SIGINT:
+      return "Ctrl-C";
+    case SIGBREAK:
+      return "Ctrl-Break";
+    case SIGTERM:
+      return "the console closing";
+    default:
+      return "a console event";
+  }
+}
+
+// Windows has no file-size limit signal.
+void IgnoreFileSizeLimitSignal() noexcept {}
+
+}  // namespace quindle::tool
