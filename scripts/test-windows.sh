@@ -11,14 +11,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh g++-mingw-w64-x86-64 wine64
+scripts/install-deps.sh g++-mingw-w64-x86-64 wine64 zip unzip
 cmake --preset windows > /dev/null
 cmake --build --preset windows -j "$(nproc)" > /dev/null
 
 # Both DLLs load at a random 64-bit base with data never executable, and
 # import nothing beyond KERNEL32 and the C run time: no MinGW run-time DLL,
 # and nothing that would load more DLLs while the host's loader lock is held.
-for dll in build/windows/src/QuindleBMPBrightnessRGB.dll build/windows/src/quindle-bmp.dll; do
+for dll in build/windows/src/QuindleBMPBrightnessRGB.dll build/windows/src/quindle-bmp.dll \
+  build/windows/src/quindle-bmp.exe; do
   headers="$(x86_64-w64-mingw32-objdump -p "${dll}")"
   for characteristic in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
     if ! grep -qE "^[[:space:]]+${characteristic}$" <<< "${headers}"; then
@@ -101,4 +102,6 @@ for expected in "${work}"/linux/*.bmp; do
   compared=$((compared + 1))
 done
 echo "windows: ${compared} outputs identical to the Linux build's"
+
+scripts/test-windows-tool.sh "${work}" "${tool}"
 echo "windows: ${compared} passed, 0 failed"

@@ -255,7 +255,7 @@ int RunIntoFolder(const CLI::App& command, const std::vector<std::string>& input
     if (name.empty() || name == "." || name == "..") {
       return UsageError(command, InputName(input) + " names no file to write into the folder");
     }
-    if (!names.insert(name).second) {
+    if (!names.insert(FolderEntryKey(name)).second) {
       return UsageError(command, "two inputs are named " + InputName(name) +
                                      "; their results would collide in " +
                                      OutputName(options.outputDir));
@@ -370,12 +370,12 @@ void AddBrightnessCommand(CLI::App& app, int& exitStatus) {
                       "also write a 24-bit before-and-after picture (with -o FILE only)")
       ->check(NonEmpty())
       ->type_name("FILE");
-  command->footer(
+  command->footer(ExamplesForThisSystem(
       "Examples:\n"
       "  quindle-bmp brightness photo.bmp -o warmer.bmp --red 120 --blue 80\n"
       "  quindle-bmp brightness --output-dir out/ --green 90 scans/*.bmp\n"
       "  quindle-bmp brightness --in-place --blue 110 scans/*.bmp\n"
-      "  magick photo.png BMP3:- | quindle-bmp brightness - -o - --red 120 > warmer.bmp");
+      "  magick photo.png BMP3:- | quindle-bmp brightness - -o - --red 120 > warmer.bmp"));
   command->callback([command, options, &exitStatus] { exitStatus = Run(*command, *options); });
 }
 

@@ -14,6 +14,7 @@
 #include "Messages.h"
 #include "jobs/RefusalReason.h"
 #include "StandardDescriptors.h"
+#include "ToolPath.h"
 
 namespace quindle::tool {
 namespace {
@@ -82,11 +83,11 @@ void AddInfoCommand(CLI::App& app, int& exitStatus) {
       ->check(NonEmpty())
       ->type_name("FILE...");
   command->add_flag("--json", options->json, "print a JSON array, one object per file");
-  command->footer(
+  command->footer(ExamplesForThisSystem(
       "Examples:\n"
       "  quindle-bmp info photo.bmp\n"
       "  quindle-bmp info --json scans/*.bmp\n"
-      "  magick photo.png BMP3:- | quindle-bmp info -");
+      "  magick photo.png BMP3:- | quindle-bmp info -"));
   command->callback([command, options, &exitStatus] { exitStatus = Run(*command, *options); });
 }
 

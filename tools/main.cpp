@@ -15,6 +15,7 @@
 #include "StandardDescriptors.h"
 #include "ToolMain.h"
 #include "jobs/TextEscaping.h"
+#include "ToolPath.h"
 
 namespace {
 
@@ -82,13 +83,13 @@ int quindle::tool::ToolMain(int argc, char** argv) {
   app.set_version_flag("--version", QUINDLE_VERSION);
   app.require_subcommand(1);
   app.failure_message(FailureMessage);
-  app.footer(
+  app.footer(ExamplesForThisSystem(
       "Examples:\n"
       "  quindle-bmp brightness photo.bmp -o warmer.bmp --red 120 --blue 80\n"
       "  quindle-bmp brightness --output-dir out/ --green 90 scans/*.bmp\n"
       "  quindle-bmp info photo.bmp\n"
       "  quindle-bmp scale photo.bmp -o half.bmp --percent 50\n"
-      "Run 'quindle-bmp help COMMAND' for the options of a command.");
+      "Run 'quindle-bmp help COMMAND' for the options of a command."));
   int exitStatus = 0;
   quindle::tool::AddBrightnessCommand(app, exitStatus);
   quindle::tool::AddInfoCommand(app, exitStatus);
