@@ -13,26 +13,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 work="$1/tool"
 linux="$(realpath "$2")"
-build=build/windows/src
-version="$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -1)"
 
-# The zip as it is published: the tool, both DLLs, the import library, the
-# headers, README and LICENSE, in one folder.
-package="quindle-bmp-${version}-windows-x86_64"
-mkdir -p "${work}/package/${package}/include"
-cp "${build}/quindle-bmp.exe" "${build}/quindle-bmp.dll" "${build}/libquindle-bmp.dll.a" \
-  "${build}/QuindleBMPBrightnessRGB.dll" README.md LICENSE "${work}/package/${package}/"
-cp include/*.h "${work}/package/${package}/include/"
-(cd "${work}/package" && zip -qr "${package}.zip" "${package}")
+Fail() {
+  echo "windows tool: $*" >&2
+  exit 1
+}
+
+# The zip as it is published, unpacked and run from where it was unpacked.
+zip="$(scripts/package-windows.sh)"
 mkdir -p "${work}/unpacked"
-unzip -q "${work}/package/${package}.zip" -d "${work}/unpacked"
+unzip -q "${zip}" -d "${work}/unpacked"
+package="$(basename "${zip}" .zip)"
 exe="$(realpath "${work}/unpacked/${package}/quindle-bmp.exe")"
 for file in quindle-bmp.exe quindle-bmp.dll libquindle-bmp.dll.a QuindleBMPBrightnessRGB.dll \
   README.md LICENSE include/quindle-bmp.h; do
-  test -f "${work}/unpacked/${package}/${file}"
+  test -f "${work}/unpacked/${package}/${file}" || Fail "the zip lacks ${file}"
 done
 # The version record, as Explorer shows it.
-LC_ALL=C grep -qaP 'P\x00r\x00o\x00d\x00u\x00c\x00t\x00V\x00e\x00r\x00s\x00i\x00o\x00n' "${exe}"
+version="${package#quindle-bmp-}"
+version="${version%%-*}"
+x86_64-w64-mingw32-windres -i "${exe}" -O rc 2> /dev/null |
+  grep -qF "VALUE \"ProductVersion\", \"${version}\"" || Fail "quindle-bmp.exe has no version record"
 
 passed=0
 Pass() {
@@ -41,10 +42,6 @@ Pass() {
 }
 # The tool in the current folder, which Wine gives it as Z:\...
 Windows() { timeout 120 /usr/lib/wine/wine64 "${exe}" "$@"; }
-Fail() {
-  echo "windows tool: $*" >&2
-  exit 1
-}
 
 # Names in Cyrillic, Han and Arabic, and one with a fullwidth solidus, which
 # the ANSI code page would turn into a path separator.
