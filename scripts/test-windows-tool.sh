@@ -75,6 +75,19 @@ test "${status}" -eq 1 || Fail "a wildcard matching nothing ended with ${status}
 grep -q 'none\*\.bmp' "${work}/none.txt" || Fail "a wildcard matching nothing: $(cat "${work}/none.txt")"
 Pass "a batch by wildcard into --output-dir; a wildcard that matches nothing"
 
+# A.bmp and a.bmp would be one file in the output folder: refused, as two
+# inputs with one name are; `*.BMP` finds a.bmp as Windows would.
+mkdir -p "${work}/case/one" "${work}/case/two"
+cp "${work}/windows/${names[0]}.bmp" "${work}/case/one/A.bmp"
+cp "${work}/windows/${names[0]}.bmp" "${work}/case/two/a.bmp"
+status=0
+(cd "${work}/case" && Windows brightness --output-dir out 'one\*.bmp' 'two\*.BMP' < /dev/null \
+  2> "${work}/case.txt") || status=$?
+test "${status}" -eq 2 || Fail "A.bmp and a.bmp into one folder ended with ${status}"
+grep -q 'two inputs are named' "${work}/case.txt" || Fail "A.bmp and a.bmp: $(cat "${work}/case.txt")"
+test ! -e "${work}/case/out/a.bmp" && test ! -e "${work}/case/out/A.bmp"
+Pass "names differing in case only are one name in the output folder"
+
 (cd "${work}/linux" && "${linux}" brightness --quiet --in-place --blue 70 "${names[0]}-o.bmp")
 (cd "${work}/windows" && Windows brightness --quiet --in-place --blue 70 "${names[0]}-o.bmp" < /dev/null)
 cmp "${work}/linux/${names[0]}-o.bmp" "${work}/windows/${names[0]}-o.bmp"
