@@ -8,6 +8,7 @@
 # and relative paths, device names, targets held open by another program. A
 # second host links the C library (quindle-bmp.dll), whose exports must be
 # exactly its header's functions, and checks its jobs against the Linux tool.
+# Last, the tool quindle-bmp.exe from the zip (test-windows-tool.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -6,7 +6,6 @@
 
 #include "files/PlatformFiles.h"
 #include "files/SystemPathWindows.h"
-#include "jobs/RefusalReason.h"
 
 namespace quindle::tool {
 
@@ -35,19 +34,6 @@ InputStream::InputStream(const std::string& path) : path_(path) {
     }
   }
   peeked_ = std::make_unique<PeekedInput>(descriptor_);
-}
-
-InputStream::~InputStream() {
-  peeked_.reset();
-  if (owned_) _close(descriptor_);
-}
-
-std::string InputStream::FailureReason(LoadStatus status, FormStatus form,
-                                       std::error_code readError) const {
-  if (!peeked_) return LoadFailureReason(openFailure_, LoadStatus::CannotOpen, path_);
-  HeaderReport report = InspectBytes(peeked_->FirstBytes());
-  report.readError = readError ? readError : peeked_->ReadError();
-  return ReadFailureReason(report, status, form, path_);
 }
 
 }  // namespace quindle::tool

@@ -8,11 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "CommitsEnding.h"
+#include "WatchedWork.h"
 #include "files/ReplacingFile.h"
 
 namespace quindle::tool {
@@ -92,35 +93,19 @@ int RunInterruptible(const std::function<int()>& work,
   sigemptyset(&stopSignals);
   for (const int signal : kStopSignals) sigaddset(&stopSignals, signal);
   sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-  std::atomic<bool> finished{false};
-  int status = 0;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      status = work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    finished = true;
-    Wake();
-  });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  for (;;) {
-    // A signal wins over finished work, so that a stop always ends with the
-    // signal's status.
-    if (const int signal = stopSignal.load(); signal != 0) {
-      worker.detach();
-      EndInterrupted(signal, onInterrupted);
-    }
-    if (finished) break;
+  const auto start = [&](std::function<void()> body) {
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    std::thread worker(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return worker;
+  };
+  const auto waitForWake = [] {
     pollfd wake = {wakeRead, POLLIN, 0};
     poll(&wake, 1, -1);
     Drain();
-  }
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
-  return status;
+  };
+  return RunWatched(work, {start, Wake, waitForWake, &stopSignal,
+                           [&](int signal) { EndInterrupted(signal, onInterrupted); }});
 }
 
 int StopSignal() noexcept { return stopSignal.load(); }

@@ -5,11 +5,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "CommitsEnding.h"
+#include "WatchedWork.h"
 #include "files/ReplacingFile.h"
 
 namespace quindle::tool {
@@ -75,30 +76,10 @@ void InstallHandler() {
 int RunInterruptible(const std::function<int()>& work,
                      const std::function<void(int signal)>& onInterrupted) {
   InstallHandler();
-  std::atomic<bool> finished{false};
-  int status = 0;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      status = work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    finished = true;
-    SetEvent(wake);
-  });
-  for (;;) {
-    // A stop wins over finished work, so that it always ends with its status.
-    if (const int signal = stopSignal.load(); signal != 0) {
-      worker.detach();
-      EndInterrupted(signal, onInterrupted);
-    }
-    if (finished) break;
-    WaitForSingleObject(wake, INFINITE);
-  }
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
-  return status;
+  const auto start = [](std::function<void()> body) { return std::thread(std::move(body)); };
+  const auto waitForWake = [] { WaitForSingleObject(wake, INFINITE); };
+  return RunWatched(work, {start, [] { SetEvent(wake); }, waitForWake, &stopSignal,
+                           [&](int signal) { EndInterrupted(signal, onInterrupted); }});
 }
 
 int StopSignal() noexcept { return stopSignal.load(); }
