@@ -11,6 +11,7 @@
 
 #include "CommitsEnding.h"
 #include "WatchedWork.h"
+#include "WindowsConsole.h"
 #include "files/ReplacingFile.h"
 
 namespace quindle::tool {
@@ -68,6 +69,7 @@ void InstallHandler() {
   onInterrupted(signal);
   std::fflush(stderr);
   RemoveTemporariesInFlight();
+  RestoreConsoleCodePage();
   ExitProcess(static_cast<UINT>(128 + signal));
 }
 

@@ -8,17 +8,22 @@ namespace quindle::tool {
 namespace {
 
 UINT previousCodePage = 0;
-
-void RestoreCodePage() { SetConsoleOutputCP(previousCodePage); }
+bool switched = false;
 
 }  // namespace
+
+void RestoreConsoleCodePage() noexcept {
+  if (switched) SetConsoleOutputCP(previousCodePage);
+}
 
 void UseUtf8Console() noexcept {
   // Without a console there is nothing to switch; pipes receive the UTF-8 as
   // it is.
   previousCodePage = GetConsoleOutputCP();
   if (previousCodePage == 0 || previousCodePage == CP_UTF8) return;
-  if (SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreCodePage);
+  if (!SetConsoleOutputCP(CP_UTF8)) return;
+  switched = true;
+  std::atexit(RestoreConsoleCodePage);
 }
 
 }  // namespace quindle::tool

@@ -7,4 +7,8 @@ namespace quindle::tool {
 // and put back as it was at the end.
 void UseUtf8Console() noexcept;
 
+// Puts the console's code page back; also for an end that skips the exit
+// handlers (ExitProcess after Ctrl-C).
+void RestoreConsoleCodePage() noexcept;
+
 }  // namespace quindle::tool
