@@ -70,9 +70,12 @@ Pass "brightness -o on names in three scripts and with a fullwidth solidus"
 test "$(ls "${work}/windows/out" | wc -l)" -eq "$(ls "${work}/linux/out" | wc -l)"
 for output in "${work}"/linux/out/*.bmp; do cmp "${output}" "${work}/windows/out/$(basename "${output}")"; done
 status=0
-(cd "${work}/windows" && Windows info 'none*.bmp' < /dev/null > /dev/null 2> "${work}/none.txt") || status=$?
+(cd "${work}/windows" && Windows info 'out\none*.bmp' < /dev/null > /dev/null 2> "${work}/none.txt") ||
+  status=$?
 test "${status}" -eq 1 || Fail "a wildcard matching nothing ended with ${status}"
-grep -q 'none\*\.bmp' "${work}/none.txt" || Fail "a wildcard matching nothing: $(cat "${work}/none.txt")"
+# Shown as typed, with a single backslash.
+grep -qF 'out\none*.bmp: cannot open' "${work}/none.txt" ||
+  Fail "a wildcard matching nothing: $(cat "${work}/none.txt")"
 Pass "a batch by wildcard into --output-dir; a wildcard that matches nothing"
 
 # A.bmp and a.bmp would be one file in the output folder: refused, as two

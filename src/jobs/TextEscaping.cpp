@@ -82,6 +82,15 @@ bool MustEscape(std::string_view text, std::size_t at, std::size_t length) {
   }
 }
 
+// On Windows the backslash separates folders, and names hold no controls
+// for its escapes to be taken for: paths are shown as Windows users write
+// them. A shell word still escapes it.
+#if defined(_WIN32)
+constexpr bool kBackslashSeparatesFolders = true;
+#else
+constexpr bool kBackslashSeparatesFolders = false;
+#endif
+
 // C-style escapes for whatever a terminal would act on or cannot show.
 std::string Escaped(std::string_view text, bool escapeQuote) {
   std::string out;
@@ -105,7 +114,7 @@ std::string Escaped(std::string_view text, bool escapeQuote) {
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
+        case '\\': out += escapeQuote || !kBackslashSeparatesFolders ? "\\\\" : "\\"; break;
         case '\'':
           out += escapeQuote ? "\\'" : "'";
           break;

@@ -12,7 +12,8 @@ bool IsValidUtf8(std::string_view text);
 // A file name or argument as it may be printed on a terminal: control
 // characters, bidirectional controls (U+202E and its kin), backslashes and
 // bytes that are not UTF-8 become C-style escapes (\n, \t, \\, \xNN), so a
-// name can neither break a line, move the cursor nor show reordered.
+// name can neither break a line, move the cursor nor show reordered. On
+// Windows, where it separates folders, a backslash is shown as it is.
 std::string Shown(std::string_view text);
 
 // A JSON string literal; bytes that are not UTF-8 become U+FFFD, so the
