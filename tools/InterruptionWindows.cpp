@@ -69,7 +69,7 @@ void InstallHandler() {
   onInterrupted(signal);
   std::fflush(stderr);
   RemoveTemporariesInFlight();
-  RestoreConsoleCodePage();
+  RestoreConsole();
   ExitProcess(static_cast<UINT>(128 + signal));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "WindowsConsole.h"
 #include "files/SystemPathWindows.h"
 
 namespace quindle::tool {
@@ -89,7 +90,9 @@ std::string StandardStreamProblem(const std::string& input, const std::string& o
   return {};
 }
 
-bool StandardErrorIsTerminal() noexcept { return DescriptorIsConsole(2); }
+bool StandardErrorIsTerminal() noexcept {
+  return DescriptorIsConsole(2) && ConsoleErrorTakesEscapes();
+}
 
 std::size_t StandardErrorColumns() noexcept {
   CONSOLE_SCREEN_BUFFER_INFO info = {};
