@@ -63,14 +63,17 @@ void InstallHandler() {
 }
 
 // As on POSIX: the outputs being put in place are finished first, then the
-// temporaries go, right before the end.
+// temporaries go, right before the end. The end is that of _exit: no exit
+// handlers and no detaching of DLLs, whose run time would wait for locks that
+// the workers, stopped in the middle of a read or a write, still hold.
 [[noreturn]] void EndInterrupted(int signal, const std::function<void(int)>& onInterrupted) {
   WaitForCommits();
   onInterrupted(signal);
   std::fflush(stderr);
   RemoveTemporariesInFlight();
   RestoreConsole();
-  ExitProcess(static_cast<UINT>(128 + signal));
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(128 + signal));
+  ExitProcess(static_cast<UINT>(128 + signal));  // should ending itself ever fail
 }
 
 }  // namespace
