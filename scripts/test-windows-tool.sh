@@ -108,6 +108,11 @@ Pass "brightness through a pipe and a redirection"
 cmp "${work}/linux/info.json" "${work}/windows/info.json"
 Pass "info --json, names shown as they are"
 
+help="$(Windows help brightness < /dev/null)"
+grep -qF -- '--output-dir out\ --green 90 scans\*.bmp' <<< "${help}" ||
+  Fail "the help's examples are not in Windows terms"
+Pass "help in Windows terms"
+
 (cd "${work}/linux" && "${linux}" scale "${names[2]}.bmp" -o scaled.bmp --percent 50)
 (cd "${work}/windows" && Windows scale "${names[2]}.bmp" -o scaled.bmp --percent 50 < /dev/null)
 cmp "${work}/linux/scaled.bmp" "${work}/windows/scaled.bmp"
