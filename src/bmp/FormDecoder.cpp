@@ -70,7 +70,7 @@ std::int64_t ImageRow(const BmpForm& form, std::int64_t stored) {
 // Uncompressed rows: the wanted ones decoded piece by piece, the others
 // skipped. A row whose bytes do not all arrive and every row after it are
 // white.
-bool DecodePlain(const BmpForm& form, ByteSource& source, DecodedRows& rows,
+void DecodePlain(const BmpForm& form, ByteSource& source, DecodedRows& rows,
                  FormDecodeResult& result) {
   const PixelDecoder decoder(form);
   const std::span<const std::int32_t> columns = rows.Columns();
@@ -97,11 +97,11 @@ bool DecodePlain(const BmpForm& form, ByteSource& source, DecodedRows& rows,
     if (!whole || !source.Skip(static_cast<std::uint64_t>(stride - RowDataBytes(form.width, form.depth)))) {
       break;
     }
-    if (!rows.Deliver()) return false;
+    if (!rows.Deliver()) return;
   }
   result.rowsPresent = stored;
   result.cutShort = stored < form.height && source.Ended();
-  return DeliverRest(rows, kWhite);
+  DeliverRest(rows, kWhite);
 }
 
 // Expands a run-length stream as lenient readers do: runs are clipped at the
@@ -148,11 +148,10 @@ class RunLengthDecoder {
   }
 
   // Delivers the row being expanded and every later row still wanted.
-  bool Finish() {
-    if (stopped_) return false;
-    if (rowWanted_ && !rows_.Deliver()) return false;
+  void Finish() {
+    if (stopped_ || (rowWanted_ && !rows_.Deliver())) return;
     rowWanted_ = false;
-    return DeliverRest(rows_, background_);
+    DeliverRest(rows_, background_);
   }
 
   std::int64_t RowsEnded() const { return row_; }

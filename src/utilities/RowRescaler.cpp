@@ -18,7 +18,7 @@ std::int32_t PlaceOf(const std::vector<std::int32_t>& columns, std::int32_t colu
 
 RowRescaler::RowRescaler(std::int32_t oldWidth, std::int32_t oldHeight, RescaledSize size,
                          bool bottomUp, RescaledRows& out)
-    : oldWidth_(oldWidth), oldHeight_(oldHeight), size_(size), bottomUp_(bottomUp), out_(out),
+    : oldHeight_(oldHeight), size_(size), bottomUp_(bottomUp), out_(out),
       newRow_(static_cast<std::size_t>(RowStride(size.width, 24)), 0),
       next_(bottomUp ? size.height - 1 : 0) {
   // A new column reads its sample's column and the next one, clamped to the

@@ -38,8 +38,8 @@ class RowRescaler final : public DecodedRows {
   bool Done() const { return next_ < 0 || next_ >= size_.height; }
 
  private:
-  // The source rows a new row reads: `first` and `second` (one row apart, or
-  // the same row at the edge), in the order they arrive.
+  // The source rows a new row reads: `upper` and the row below it (the same
+  // row at the bottom edge, and for the last new row).
   struct Needs {
     std::int32_t upper;
     std::int32_t lower;
@@ -49,7 +49,6 @@ class RowRescaler final : public DecodedRows {
   bool EmitReady();
   void Compute(std::int32_t y);
 
-  std::int32_t oldWidth_;
   std::int32_t oldHeight_;
   RescaledSize size_;
   bool bottomUp_;
