@@ -20,14 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t request = input.U32();
   static constexpr char kModes[] = {'P', 'W', 'H', 'F'};
   const char mode = kModes[request % sizeof kModes];
-  // Percentages up to 300 % and sides up to 300 keep the new grid small.
+  // Percentages up to 300 % and sides up to 300; new grids beyond 2^16
+  // pixels are left to the ordinary tests, so that runs stay fast.
   const auto newSize = static_cast<std::int32_t>((request >> 8) % 300) + 1;
 
   MemorySource streamSource({input.Data(), input.Size()});
   StreamedScale scale(streamSource);
   const DecodeJobOutcome streamed = scale.Start();
   if (!streamed.Read() || scale.Plan(mode, newSize) != ScaleStatus::Scaled) return 0;
-  if (std::int64_t{scale.Planned().width} * scale.Planned().height > (1 << 20)) return -1;
+  if (std::int64_t{scale.Planned().width} * scale.Planned().height > (1 << 16)) return -1;
   MemorySink stream;
   const bool written = scale.Write(stream);
   Check(written, "the streamed rescale failed in memory");

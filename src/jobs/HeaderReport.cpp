@@ -4,7 +4,6 @@
 #include <array>
 
 #include "bmp/BmpLayout.h"
-
 #include "files/ByteSource.h"
 #include "files/PlatformFiles.h"
 #include "jobs/LoadVerdict.h"
