@@ -30,8 +30,9 @@ FormStatus DecodeForm(const BmpForm& form, std::int64_t consumed, ByteSource& so
                       BitmapImage& image, FormDecodeResult& result);
 
 // The same rows handed to `rows` as the file stores them, only those and the
-// columns it wants: a row at a time whatever the file declares, and no byte
-// read past the last row wanted (the result then counts the rows read).
+// columns it wants: a row at a time whatever the file declares. Uncompressed
+// rows are not read past the last row wanted (the result then counts the
+// rows read); a run-length stream is read to its end.
 FormStatus DecodeFormRows(const BmpForm& form, std::int64_t consumed, ByteSource& source,
                           DecodedRows& rows, FormDecodeResult& result);
 
