@@ -1,13 +1,14 @@
 // The brightness job streamed row by row against the reference it must equal:
 // load the whole image, adjust every pixel, save. Same outcome, same bytes.
 // The job of the tool and the doors gives those bytes too, and for a file only
-// the reading mode reads, a copy of the same length with the same bytes
+// the reading mode reads or keeps (a short OS/2 2.x header), a copy of the same length with the same bytes
 // before the pixels.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzInput.h"
+#include "bmp/BmpLayout.h"
 #include "export/BrightenFile.h"
 #include "export/ChannelBrightness.h"
 #include "jobs/BrightnessJob.h"
@@ -33,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemorySource jobSource({input.Data(), input.Size()});
   MemorySink job;
   const BrightnessJobOutcome jobOutcome = BrightenStreamJob(jobSource, job, red, green, blue);
-  if (loaded == LoadStatus::Loaded) {
+  // A short OS/2 2.x header, which Load writes back as a 40-byte one, the
+  // job keeps in its own form.
+  const bool shortOs2 = input.Size() >= 18 && IsShortOs2InfoHeader(LoadLittleEndian32(input.Data() + 14));
+  if (loaded == LoadStatus::Loaded && !shortOs2) {
     Check(!jobOutcome.keptForm && job.Bytes() == streamed.Bytes(),
           "the tool's job differs from the exported function's on a file it accepts");
   } else if (jobOutcome.keptForm) {

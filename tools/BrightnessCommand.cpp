@@ -28,7 +28,6 @@
 #include "StreamBrightness.h"
 #include "files/FileErrors.h"
 #include "jobs/BrightnessJob.h"
-#include "jobs/DecodeJob.h"
 #include "jobs/OutputLimit.h"
 
 namespace quindle::tool {
@@ -176,9 +175,9 @@ int RunBatch(const std::vector<Job>& jobs, const Options& options) {
 void WarnOnStandardError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 int RunSingleWithPreview(const Job& job, const Options& options) {
-  BitmapImage before;
+  PreviewSide before;
   // Every form the job reads, decoded as scale decodes it.
-  const bool loaded = DecodeFileJob(job.input.c_str(), before).Read();
+  const bool loaded = before.Read(job.input);
   CommitHold hold;
   const std::string failure = BrightenOne(job, options, hold, WarnOnStandardError);
   hold.Release();
@@ -186,8 +185,8 @@ int RunSingleWithPreview(const Job& job, const Options& options) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
-  BitmapImage after;
-  if (!loaded || !DecodeFileJob(job.output.c_str(), after).Read()) {
+  PreviewSide after;
+  if (!loaded || !after.Read(job.output)) {
     std::fprintf(stderr, "%s\n",
                  FileMessage(OutputName(options.preview),
                              "cannot read back the output for the preview")
