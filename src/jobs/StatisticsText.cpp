@@ -31,20 +31,20 @@ std::string PercentagesJson(const ChannelPercentages& percentages) {
 std::string StatisticsText(const StatisticsJobOutcome& outcome) {
   const PixelTally& tally = outcome.tally;
   const ChannelHistograms& histograms = tally.histograms;
-  std::string text = "  statistics: " + std::to_string(histograms.Count()) + " pixels in " +
+  std::string text = "  statistics:    " + std::to_string(histograms.Count()) + " pixels in " +
                      std::to_string(tally.rowsPresent) + " of " +
                      std::to_string(tally.rowsDeclared) + " rows" +
                      (tally.cutShort ? " (cut short: only the rows present are counted)" : "") +
                      "\n";
   for (const Channel channel : kChannels) {
     char line[128];
-    std::snprintf(line, sizeof line, "    %-6s least %3d  most %3d  mean %s\n", NameOf(channel),
+    std::snprintf(line, sizeof line, "                 %-6s least %3d  most %3d  mean %s\n", NameOf(channel),
                   histograms.Least(channel), histograms.Most(channel),
                   Mean(histograms, channel).c_str());
     text += line;
   }
-  text += "  gray-world: " + PercentagesText(GrayWorldPercentages(histograms)) + "\n";
-  text += "  white-patch: " +
+  text += "  gray-world:    " + PercentagesText(GrayWorldPercentages(histograms)) + "\n";
+  text += "  white-patch:   " +
           PercentagesText(WhitePatchPercentages(histograms, kDefaultWhitePercentile)) + "\n";
   return text;
 }
