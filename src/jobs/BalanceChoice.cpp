@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "export/ChannelBrightness.h"
 
@@ -62,19 +64,67 @@ std::int32_t LevelAtTop(const ChannelHistograms::Bins& bins, std::uint64_t count
 
 ChannelPercentages GrayWorldPercentages(const ChannelHistograms& histograms) {
   ChannelPercentages percentages;
+  // The channels with anything to scale, and for each the percentages near
+  // its ideal ratio with the sum each gives.
+  struct Candidates {
+    Channel channel;
+    std::vector<std::pair<std::int32_t, double>> sums;
+  };
+  std::vector<Candidates> channels;
   double total = 0;
-  int channels = 0;
   for (const Channel channel : kChannels) {
     if (histograms.Sum(channel) > 0) {
       total += static_cast<double>(histograms.Sum(channel));
-      ++channels;
+      channels.push_back({channel, {}});
     }
   }
-  if (channels == 0) return percentages;
-  const double target = total / channels;
-  for (const Channel channel : kChannels) {
-    const auto sum = static_cast<double>(histograms.Sum(channel));
-    if (sum > 0) Of(percentages, channel) = Closest(histograms.Of(channel), target, 100 * target / sum);
+  if (channels.empty()) return percentages;
+  const double target = total / static_cast<double>(channels.size());
+  for (Candidates& candidates : channels) {
+    const ChannelHistograms::Bins& bins = histograms.Of(candidates.channel);
+    const double estimate = 100 * target / static_cast<double>(histograms.Sum(candidates.channel));
+    const auto centre = static_cast<std::int32_t>(
+        std::clamp(std::lround(estimate), 0L, static_cast<long>(kMostBalancePercent)));
+    for (std::int32_t percent = std::max(centre - 3, 0);
+         percent <= std::min(centre + 3, kMostBalancePercent); ++percent) {
+      candidates.sums.emplace_back(percent, static_cast<double>(ScaledSum(bins, percent)));
+    }
+  }
+  // Truncation makes the steps between percentages uneven, so each channel
+  // alone nearest the target can leave the means a step apart. Of the
+  // choices that keep the overall level within a step (1 %) of the
+  // picture's, the one with the closest means wins, then the closest level.
+  std::vector<std::size_t> pick(channels.size(), 0);
+  std::vector<std::size_t> best;
+  double bestSpread = 0;
+  double bestMiss = 0;
+  for (;;) {
+    double least = 0;
+    double most = 0;
+    double sum = 0;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      const double value = channels[c].sums[pick[c]].second;
+      least = c == 0 ? value : std::min(least, value);
+      most = c == 0 ? value : std::max(most, value);
+      sum += value;
+    }
+    const double miss = std::abs(sum / static_cast<double>(channels.size()) - target);
+    const double spread = most - least;
+    if (miss <= target / 100 &&
+        (best.empty() || spread < bestSpread || (spread == bestSpread && miss < bestMiss))) {
+      best = pick;
+      bestSpread = spread;
+      bestMiss = miss;
+    }
+    std::size_t c = 0;
+    while (c < channels.size() && ++pick[c] == channels[c].sums.size()) pick[c++] = 0;
+    if (c == channels.size()) break;
+  }
+  for (std::size_t c = 0; c < channels.size(); ++c) {
+    Of(percentages, channels[c].channel) =
+        best.empty() ? Closest(histograms.Of(channels[c].channel), target,
+                               100 * target / static_cast<double>(histograms.Sum(channels[c].channel)))
+                     : channels[c].sums[best[c]].first;
   }
   return percentages;
 }

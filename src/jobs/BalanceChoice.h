@@ -25,9 +25,10 @@ inline constexpr double kDefaultWhitePercentile = 1.0;
 // job's own truncated, clamped levels, counted through the histogram) comes
 // closest to its target. A channel with nothing to scale keeps 100.
 
-// Gray world: the channel means made equal to the mean of the three, so the
-// picture keeps its overall brightness. A channel whose mean is 0 keeps 100
-// and is left out of the target.
+// Gray world: the channel means made equal at the mean of the three, so the
+// picture keeps its overall brightness: as close to each other as whole
+// percentages allow, their mean within 1 % of the picture's. A channel
+// whose mean is 0 keeps 100 and is left out.
 ChannelPercentages GrayWorldPercentages(const ChannelHistograms& histograms);
 
 // White patch: each channel's level at the top `percentile` percent of its
