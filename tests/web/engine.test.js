@@ -259,3 +259,35 @@ test('a refusal is refused, a job beyond the engine\'s means cannot be done', ()
     });
   }
 });
+
+test('measure and balance give the tool\'s statistics, percentages and bytes', () => {
+  const names = ['g/rgb24.bmp', 'g/pal8.bmp', 'g/pal4rle.bmp', 'g/pal8topdown.bmp', 'g/rgb16-565.bmp', 'q/rgba32abf.bmp'];
+  const output = path.join(scratch, 'balanced.bmp');
+  for (const name of names) {
+    const file = path.join(suite, name);
+    const bytes = readFileSync(file);
+    const stats = runTool(['info', '--stats', '--json', file]);
+    assert.equal(stats.status, 0, stats.stderr.toString());
+    const expected = JSON.parse(stats.stdout.toString())[0].stats;
+    for (const engine of engines) {
+      const measured = engine.measure(bytes, { point: { x: 5, y: 7 } });
+      ['red', 'green', 'blue'].forEach((channel, n) => {
+        assert.deepEqual([...measured.histogram.subarray(256 * n, 256 * (n + 1))], expected[channel].histogram, `${name} ${channel}`);
+      });
+      assert.deepEqual(measured.grayWorld, expected.gray_world, name);
+      assert.deepEqual(measured.whitePatch, expected.white_patch, name);
+      for (const [options, args] of [[{}, []], [{ method: 'white-patch', percentile: 3 }, ['--method', 'white-patch', '--percentile', '3']],
+        [{ neutral: { x: 5, y: 7 } }, ['--neutral', '5,7']]]) {
+        rmSync(output, { force: true });
+        const run = runTool(['balance', file, '-o', output, ...args]);
+        assert.equal(run.status, 0, run.stderr.toString());
+        const [, red, green, blue] = run.stdout.toString().match(/red (\d+) green (\d+) blue (\d+)/).map(Number);
+        const balanced = engine.balance(bytes, options);
+        assert.deepEqual(balanced.percentages, { red, green, blue }, `${name} ${args}`);
+        assert.ok(Buffer.from(balanced.bytes).equals(readFileSync(output)), `${name} ${args}: bytes differ`);
+      }
+    }
+  }
+  assert.throws(() => engines[0].measure(readFileSync(path.join(suite, 'g/rgb24.bmp')), { percentile: 0 }), RangeError);
+  assert.throws(() => engines[0].balance(new Uint8Array([1, 2, 3])), (error) => error instanceof QuindleError && error.status === 'refused');
+});

@@ -3,7 +3,7 @@
 const channels = ['red', 'green', 'blue'];
 const $ = (id) => document.getElementById(id);
 
-const worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
+export const worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
 const before = $('before').transferControlToOffscreen();
 const after = $('after').transferControlToOffscreen();
 worker.postMessage({ type: 'canvases', before, after }, [before, after]);

@@ -3,6 +3,7 @@
 // drawing them into the page's canvases. Only the latest request is worked
 // on; those that arrive while one runs replace each other.
 import { createEngine, QuindleError } from './engine/index.js';
+import { neutralMessage, statisticsMessage } from './balance-worker.js';
 
 const enginePromise = createEngine();
 enginePromise.catch((error) => postMessage({ type: 'broken', message: error.message }));
@@ -40,6 +41,7 @@ async function open({ name, buffer }) {
     draw(canvases.before, decoded);
     file = { name, held };
     postMessage({ type: 'opened', name, width: decoded.width, height: decoded.height });
+    postMessage(statisticsMessage(engine, held, 'before'));
   } catch (error) {
     held?.release();
     clear(canvases.before);
@@ -64,6 +66,7 @@ async function brighten({ id, red, green, blue }) {
     downloadUrl = URL.createObjectURL(blob);
     postMessage({ type: 'result', id, url: downloadUrl, size: blob.size, warnings,
       milliseconds: performance.now() - started });
+    postMessage(statisticsMessage(engine, result, 'after', id));
   } catch (error) {
     postMessage({ type: 'failed', id, message: describe(error) });
   } finally {
@@ -87,6 +90,9 @@ onmessage = async ({ data }) => {
     case 'open':
       pending = null;
       await open(data);
+      break;
+    case 'neutral':
+      if (file !== null) postMessage(neutralMessage(await enginePromise, file.held, data));
       break;
     case 'brighten':
       pending = data;
