@@ -77,6 +77,44 @@ test('files of several forms: sliders by keyboard and by value give the tool\'s 
   }
 });
 
+function toolBalance(file, args) {
+  const run = runTool(['balance', '--print', file, ...args]);
+  assert.equal(run.status, 0, run.stderr.toString());
+  return run.stdout.toString().match(/red (\d+) green (\d+) blue (\d+)/).slice(1).map(Number);
+}
+
+test('colour balance: Auto and a grey point set the tool\'s percentages; histograms follow the sliders', async () => {
+  const { page } = session;
+  const file = path.join(suite, 'g/rgb24.bmp');
+  await upload(page, file);
+  await page.waitForSelector('#balance:not([disabled])');
+  await page.waitForSelector('#histogram-before[data-drawn]');
+  for (const [button, args] of [['#auto-gray-world', []], ['#auto-white-patch', ['--method', 'white-patch']]]) {
+    await page.click(button);
+    const values = await percents(page);
+    assert.deepEqual(values, toolBalance(file, args), button);
+    const { bytes } = await downloaded(page);
+    assert.ok(bytes.equals(nativeBrightness(file, values)), `${button} at ${values}`);
+  }
+  // The sliders stay the user's: a move redraws the after histogram.
+  const drawn = await page.getAttribute('#histogram-after', 'data-drawn');
+  await page.fill('#green', '80');
+  await page.waitForFunction((old) => document.getElementById('histogram-after').dataset.drawn !== old, drawn);
+  // A grey point typed in and sent with Enter, then one clicked on the picture.
+  await page.fill('#neutral-x', '10');
+  await page.fill('#neutral-y', '20');
+  await page.press('#neutral-y', 'Enter');
+  await page.waitForFunction(() => document.getElementById('balance-message').textContent.startsWith('grey point 10,20'));
+  assert.deepEqual(await percents(page), toolBalance(file, ['--neutral', '10,20']));
+  await page.click('#actual-size');
+  await page.click('#pick-neutral');
+  const box = await page.locator('#before').boundingBox();
+  await page.mouse.click(box.x + 30.5 * box.width / 127, box.y + 40.5 * box.height / 64);
+  await page.waitForFunction(() => document.getElementById('balance-message').textContent.startsWith('grey point 30,40'));
+  assert.deepEqual(await percents(page), toolBalance(file, ['--neutral', '30,40']));
+  await page.click('#actual-size');
+});
+
 test('a file dropped on the page opens like an uploaded one', async () => {
   const { page } = session;
   const file = path.join(suite, 'g/pal4.bmp');
