@@ -11,6 +11,7 @@
 #include "bmp/LittleEndian.h"
 #include "bmp/RowPlan.h"
 #include "bmp/RowReader.h"
+#include "bmp/RunLengthStream.h"
 #include "bmp/SixteenBitPixels.h"
 
 namespace quindle {
@@ -345,49 +346,23 @@ class RunLengthTally {
 
   // True when the stream said where it ends.
   bool Walk(ByteSource& source) {
-    std::uint8_t pair[2];
-    while (source.ReadAll(pair, 2)) {
-      if (pair[0] > 0) {
-        for (std::int32_t i = 0; i < pair[0]; ++i) {
-          Put(fourBit_ ? (i % 2 == 0 ? pair[1] >> 4 : pair[1] & 0x0F) : pair[1]);
-        }
-        continue;
-      }
-      switch (pair[1]) {
-        case 0:
-          Leave(1);
-          x_ = 0;
-          break;
-        case 1:
-          Leave(std::max<std::int64_t>(height_ - row_, 0));
-          return true;
-        case 2: {
-          std::uint8_t delta[2];
-          if (!source.ReadAll(delta, 2)) return false;
-          x_ += delta[0];
-          Leave(delta[1]);
-          break;
-        }
-        default:
-          if (!Absolute(source, pair[1])) return false;
-      }
-    }
-    return false;
+    const bool ended = WalkRunLength(source, fourBit_, *this);
+    if (ended) Leave(std::max<std::int64_t>(height_ - row_, 0));
+    return ended;
   }
 
   // Rows the stream has left.
   std::int64_t RowsLeft() const { return std::min(row_, height_); }
   std::optional<ColorQuad> PointColour() const { return colour_; }
 
- private:
-  bool Absolute(ByteSource& source, std::int32_t count) {
-    const std::int32_t bytes = fourBit_ ? (count + 1) / 2 : count;
-    std::uint8_t run[256];
-    if (!source.ReadAll(run, static_cast<std::size_t>(bytes + bytes % 2))) return false;
-    for (std::int32_t i = 0; i < count; ++i) {
-      Put(fourBit_ ? (i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 0x0F) : run[i]);
-    }
-    return true;
+  void EndOfLine() {
+    Leave(1);
+    x_ = 0;
+  }
+
+  void Delta(std::uint8_t right, std::uint8_t up) {
+    x_ += right;
+    Leave(up);
   }
 
   void Put(unsigned index) {
@@ -399,6 +374,7 @@ class RunLengthTally {
     ++x_;
   }
 
+ private:
   // The stream moves `rows` rows on: the row it was in is complete, and the
   // rows it jumps over are entry 0 throughout.
   void Leave(std::int64_t rows) {
