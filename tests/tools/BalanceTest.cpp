@@ -134,6 +134,25 @@ TEST(Balance, MakesACastGreyCardNeutralWithEveryMethod) {
   }
 }
 
+TEST(Balance, InfoStatsShowsTheStatisticsAndEachMethodsChoiceFromFilesAndPipes) {
+  const std::string file = Suite("g/pal8rle.bmp").string();
+  const ToolRun text = RunTool({"info", "--stats", file});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("statistics:    8128 pixels in 64 of 64 rows\n"), std::string::npos) << text.out;
+  const ToolRun grayWorld = RunTool({"balance", "--print", file});
+  const ToolRun whitePatch = RunTool({"balance", "--print", "--method", "white-patch", file});
+  EXPECT_NE(text.out.find("gray-world:    " + grayWorld.out.substr(grayWorld.out.find("red "))),
+            std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("white-patch:   " + whitePatch.out.substr(whitePatch.out.find("red "))),
+            std::string::npos) << text.out;
+  const ToolRun json = RunTool({"info", "--stats", "--json", "-"},
+                               ToolSetup{.standardInput = Text(testing::ReadBytes(file))});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"stats\": {\"pixels\": 8128, \"rows_present\": 64"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"gray_world\": {\"red\": " + Parse(grayWorld.out).red + ","), std::string::npos)
+      << json.out;
+}
+
 TEST(Balance, RefusesWhatItCannotDo) {
   testing::TempDir dir;
   const std::string in = Suite("g/rgb24.bmp").string();
