@@ -109,9 +109,12 @@ test('colour balance: Auto and a grey point set the tool\'s percentages; histogr
   await page.click('#actual-size');
   await page.click('#pick-neutral');
   const box = await page.locator('#before').boundingBox();
-  await page.mouse.click(box.x + 30.5 * box.width / 127, box.y + 40.5 * box.height / 64);
-  await page.waitForFunction(() => document.getElementById('balance-message').textContent.startsWith('grey point 30,40'));
-  assert.deepEqual(await percents(page), toolBalance(file, ['--neutral', '30,40']));
+  await page.mouse.click(box.x + 30.5, box.y + 40.5);
+  await page.waitForFunction(() => /^grey point \d+,\d+ /.test(document.getElementById('balance-message').textContent));
+  // The pixel under the pointer, within the browser's rounding of its position.
+  const [x, y] = (await page.textContent('#balance-message')).match(/(\d+),(\d+)/).slice(1).map(Number);
+  assert.ok(Math.abs(x - 30) <= 1 && Math.abs(y - 40) <= 1, `${x},${y}`);
+  assert.deepEqual(await percents(page), toolBalance(file, ['--neutral', `${x},${y}`]));
   await page.click('#actual-size');
 });
 
