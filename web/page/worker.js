@@ -60,13 +60,15 @@ async function brighten({ id, red, green, blue }) {
     // canvas and copied once, into the Blob.
     const { file: written, warnings } = engine.brighten(file.held, { red, green, blue, hold: true });
     result = written;
+    // The histogram first: it is measured where the result lies, before the
+    // picture is decoded and copied out.
+    postMessage(statisticsMessage(engine, result, 'after', id));
     draw(canvases.after, engine.decode(result, { view: true }));
     const blob = new Blob([result.view()], { type: 'image/bmp' });
     if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
     downloadUrl = URL.createObjectURL(blob);
     postMessage({ type: 'result', id, url: downloadUrl, size: blob.size, warnings,
       milliseconds: performance.now() - started });
-    postMessage(statisticsMessage(engine, result, 'after', id));
   } catch (error) {
     postMessage({ type: 'failed', id, message: describe(error) });
   } finally {
