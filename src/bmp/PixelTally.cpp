@@ -294,9 +294,9 @@ void TallyPlain(const BmpForm& form, ByteSource& source, const PixelCounter& cou
   const std::int64_t pixelBytes = std::max(form.depth / 8, 1);
   const std::int64_t piecePixels =
       std::min<std::int64_t>(form.width, kBudgetBytes / pixelBytes * pixelBytes * 8 / form.depth);
-  std::vector<std::uint8_t> buffer(
-      static_cast<std::size_t>(std::max(stride, RowDataBytes(piecePixels, form.depth))));
   const bool inPieces = stride > kBudgetBytes;
+  std::vector<std::uint8_t> buffer(
+      static_cast<std::size_t>(inPieces ? RowDataBytes(piecePixels, form.depth) : stride));
   StoredCounts pending;
   std::int64_t stored = 0;
   for (; stored < form.height; ++stored) {

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bmp/LittleEndian.h"
+#include "files/ByteSink.h"
 #include "files/ByteSource.h"
+#include "bmp/BmpWriter.h"
 #include "image/BitmapImage.h"
 #include "jobs/DecodeJob.h"
 #include "jobs/StatisticsJob.h"
@@ -118,6 +121,77 @@ TEST(Statistics, CountOnlyTheRowsAFileCutShortHolds) {
     EXPECT_LT(outcome.tally.rowsPresent, whole);
     EXPECT_EQ(outcome.tally.histograms.Count(),
               static_cast<std::uint64_t>(outcome.tally.rowsPresent) * static_cast<std::uint64_t>(outcome.width));
+  }
+}
+
+// A pipe: bytes that come once, of a length nobody can tell in advance.
+class PipeSource final : public ByteSource {
+ public:
+  explicit PipeSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+ private:
+  std::size_t ReadSome(void* destination, std::size_t size) override {
+    const std::size_t piece = std::min(size, bytes_.size() - position_);
+    std::copy_n(bytes_.data() + position_, piece, static_cast<std::uint8_t*>(destination));
+    position_ += piece;
+    return piece;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+TEST(Statistics, CountRowsLongerThanTheBudgetInPiecesFromFilesAndPipes) {
+  // Rows of 1.2 MB: read in runs through Load, in pieces by the reading mode
+  // (stored top-down), whole or cut short in the second row.
+  constexpr std::int32_t kWidth = 400000;
+  BitmapImage image;
+  image.SetDepth(24);
+  image.SetDimensions(kWidth, 2);
+  for (std::int32_t x = 0; x < kWidth; ++x) {
+    image.WritePixel(x, 0, MakeColor(static_cast<std::uint8_t>(x), 7, static_cast<std::uint8_t>(x / 256)));
+    image.WritePixel(x, 1, MakeColor(200, static_cast<std::uint8_t>(x * 3), 9));
+  }
+  MemorySink saved;
+  ASSERT_TRUE(SaveToSink(image, saved));
+  const std::vector<std::uint8_t> bottomUp = saved.Bytes();
+  std::vector<std::uint8_t> topDown = bottomUp;
+  const std::size_t stride = (bottomUp.size() - 54) / 2;
+  StoreLittleEndian32(topDown.data() + 22, static_cast<std::uint32_t>(-2));
+  std::swap_ranges(topDown.begin() + 54, topDown.begin() + 54 + static_cast<std::ptrdiff_t>(stride),
+                   topDown.begin() + 54 + static_cast<std::ptrdiff_t>(stride));
+  // A file cut in its second stored row holds only its first: the bottom
+  // row bottom-up, the top row top-down.
+  ChannelHistograms top;
+  ChannelHistograms bottom;
+  for (std::int32_t x = 0; x < kWidth; ++x) {
+    top.Add(image.ReadPixel(x, 0));
+    bottom.Add(image.ReadPixel(x, 1));
+  }
+  ChannelHistograms whole = top;
+  whole.Add(bottom);
+  for (const bool isTopDown : {false, true}) {
+    const std::vector<std::uint8_t>& bytes = isTopDown ? topDown : bottomUp;
+    for (const bool cut : {false, true}) {
+      const std::span<const std::uint8_t> data(bytes.data(), cut ? bytes.size() - stride / 2 : bytes.size());
+      MemorySource file(data);
+      PipeSource pipe(data);
+      for (ByteSource* source : {static_cast<ByteSource*>(&file), static_cast<ByteSource*>(&pipe)}) {
+        SCOPED_TRACE(std::string(isTopDown ? "top-down" : "bottom-up") + (cut ? ", cut" : "") +
+                     (source == &pipe ? ", pipe" : ""));
+        const StatisticsJobOutcome outcome = MeasureStreamJob(*source, PixelPoint{kWidth - 1, 1});
+        ASSERT_TRUE(outcome.Succeeded());
+        EXPECT_EQ(outcome.keptForm, isTopDown);
+        EXPECT_EQ(outcome.tally.rowsPresent, cut ? 1 : 2);
+        EXPECT_EQ(outcome.tally.histograms, !cut ? whole : isTopDown ? top : bottom);
+        // The point lies in the bottom row.
+        const bool pointCounted = !cut || !isTopDown;
+        ASSERT_EQ(outcome.tally.point.has_value(), pointCounted);
+        if (pointCounted) {
+          EXPECT_EQ(*outcome.tally.point, image.ReadPixel(kWidth - 1, 1));
+        }
+      }
+    }
   }
 }
 
