@@ -2,7 +2,8 @@
 // load the whole image, adjust every pixel, save. Same outcome, same bytes.
 // The job of the tool and the doors gives those bytes too, and for a file only
 // the reading mode reads, a copy of the same length with the same bytes
-// before the pixels.
+// before the pixels. The statistics pass reads exactly the files the job
+// reads, counts only rows present, and at most the declared pixels.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include "FuzzInput.h"
 #include "export/BrightenFile.h"
 #include "export/ChannelBrightness.h"
+#include "jobs/BalanceChoice.h"
 #include "jobs/BrightnessJob.h"
+#include "jobs/StatisticsJob.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quindle;
@@ -47,6 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else {
     Check(job.Bytes().empty(), "a file no reader reads produced output");
+  }
+
+  MemorySource statisticsSource({input.Data(), input.Size()});
+  const StatisticsJobOutcome statistics =
+      MeasureStreamJob(statisticsSource, PixelPoint{red & 0xFF, green & 0xFF});
+  Check(statistics.Read() == jobOutcome.Read(), "statistics judged the file otherwise than the job");
+  if (statistics.Read()) {
+    const PixelTally& tally = statistics.tally;
+    Check(tally.rowsPresent >= 0 && tally.rowsPresent <= tally.rowsDeclared,
+          "statistics counted rows the file does not declare");
+    Check(tally.histograms.Count() ==
+              static_cast<std::uint64_t>(tally.rowsPresent) * static_cast<std::uint64_t>(statistics.width),
+          "statistics counted other than whole rows present");
+    for (const ChannelPercentages chosen :
+         {GrayWorldPercentages(tally.histograms), WhitePatchPercentages(tally.histograms, 1.0)}) {
+      for (const std::int32_t percent : {chosen.red, chosen.green, chosen.blue}) {
+        Check(percent >= 0 && percent <= kMostBalancePercent, "a balance left 0..1000");
+      }
+    }
   }
 
   if (loaded != LoadStatus::Loaded) {

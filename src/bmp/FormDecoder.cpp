@@ -5,6 +5,7 @@
 
 #include "bmp/BmpLayout.h"
 #include "bmp/LittleEndian.h"
+#include "bmp/RunLengthStream.h"
 
 namespace quindle {
 namespace {
@@ -81,47 +82,18 @@ class RunLengthDecoder {
       : form_(form), image_(image), decoder_(form, image), fourBit_(form.encoding == PixelEncoding::Rle4) {}
 
   // True when the stream said where it ends.
-  bool Decode(ByteSource& source) {
-    std::uint8_t pair[2];
-    while (source.ReadAll(pair, 2)) {
-      if (pair[0] > 0) {
-        for (std::int32_t i = 0; i < pair[0]; ++i) {
-          Put(fourBit_ ? (i % 2 == 0 ? pair[1] >> 4 : pair[1] & 0x0F) : pair[1]);
-        }
-        continue;
-      }
-      switch (pair[1]) {
-        case 0:
-          ++row_;
-          x_ = 0;
-          break;
-        case 1:
-          return true;
-        case 2: {
-          std::uint8_t delta[2];
-          if (!source.ReadAll(delta, 2)) return false;
-          x_ += delta[0];
-          row_ += delta[1];
-          break;
-        }
-        default:
-          if (!Absolute(source, pair[1])) return false;
-      }
-    }
-    return false;
-  }
+  bool Decode(ByteSource& source) { return WalkRunLength(source, fourBit_, *this); }
 
   std::int64_t RowsEnded() const { return row_; }
 
- private:
-  bool Absolute(ByteSource& source, std::int32_t count) {
-    const std::int32_t bytes = fourBit_ ? (count + 1) / 2 : count;
-    std::uint8_t run[256];
-    if (!source.ReadAll(run, static_cast<std::size_t>(bytes + bytes % 2))) return false;
-    for (std::int32_t i = 0; i < count; ++i) {
-      Put(fourBit_ ? (i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 0x0F) : run[i]);
-    }
-    return true;
+  void EndOfLine() {
+    ++row_;
+    x_ = 0;
+  }
+
+  void Delta(std::uint8_t right, std::uint8_t up) {
+    x_ += right;
+    row_ += up;
   }
 
   void Put(unsigned index) {
@@ -131,6 +103,7 @@ class RunLengthDecoder {
     ++x_;
   }
 
+ private:
   const BmpForm& form_;
   BitmapImage& image_;
   PixelDecoder decoder_;
