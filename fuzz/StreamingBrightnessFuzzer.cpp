@@ -1,8 +1,10 @@
 // The brightness job streamed row by row against the reference it must equal:
 // load the whole image, adjust every pixel, save. Same outcome, same bytes.
 // The job of the tool and the doors gives those bytes too, and for a file only
-// the reading mode reads or keeps (a short OS/2 2.x header), a copy of the same length with the same bytes
-// before the pixels.
+// the reading mode reads or keeps (a short OS/2 2.x header), a copy of the
+// same length with the same bytes before the pixels. The statistics pass reads
+// exactly the files the job reads, counts only rows present, and at most the
+// declared pixels.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,9 @@
 #include "bmp/BmpLayout.h"
 #include "export/BrightenFile.h"
 #include "export/ChannelBrightness.h"
+#include "jobs/BalanceChoice.h"
 #include "jobs/BrightnessJob.h"
+#include "jobs/StatisticsJob.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quindle;
@@ -51,6 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else {
     Check(job.Bytes().empty(), "a file no reader reads produced output");
+  }
+
+  MemorySource statisticsSource({input.Data(), input.Size()});
+  const StatisticsJobOutcome statistics =
+      MeasureStreamJob(statisticsSource, PixelPoint{red & 0xFF, green & 0xFF});
+  Check(statistics.Read() == jobOutcome.Read(), "statistics judged the file otherwise than the job");
+  if (statistics.Read()) {
+    const PixelTally& tally = statistics.tally;
+    Check(tally.rowsPresent >= 0 && tally.rowsPresent <= tally.rowsDeclared,
+          "statistics counted rows the file does not declare");
+    Check(tally.histograms.Count() ==
+              static_cast<std::uint64_t>(tally.rowsPresent) * static_cast<std::uint64_t>(statistics.width),
+          "statistics counted other than whole rows present");
+    for (const ChannelPercentages chosen :
+         {GrayWorldPercentages(tally.histograms), WhitePatchPercentages(tally.histograms, 1.0)}) {
+      for (const std::int32_t percent : {chosen.red, chosen.green, chosen.blue}) {
+        Check(percent >= 0 && percent <= kMostBalancePercent, "a balance left 0..1000");
+      }
+    }
   }
 
   if (loaded != LoadStatus::Loaded) {

@@ -547,3 +547,63 @@ TEST(CInterface, VersionAndCodesAreDescribed) {
 
 }  // namespace
 }  // namespace quindle
+
+namespace quindle {
+namespace {
+
+TEST(CInterface, MeasureGivesTheStatisticsAndTheToolsBalanceFromEveryInput) {
+  const fs::path path = Suite() / "g" / "pal8rle.bmp";  // 127 x 64, read in its own form
+  const Bytes bytes = testing::ReadBytes(path);
+  const Result result = NewResult();
+  quindle_bmp_statistics fromPath{};
+  ASSERT_EQ(quindle_bmp_measure(nullptr, 0, -1, -1, &fromPath, result.get()),
+            QUINDLE_BMP_ERROR_ARGUMENT);
+  const std::string name = path.string();
+  const quindle_bmp_input byPath = PathInput(name);
+  ASSERT_EQ(quindle_bmp_measure(&byPath, 0, 3, 60, &fromPath, result.get()), QUINDLE_BMP_OK);
+  EXPECT_EQ(fromPath.width, 127);
+  EXPECT_EQ(fromPath.rows_present, 64);
+  EXPECT_EQ(fromPath.pixels, 127u * 64u);
+  std::uint64_t total = 0;
+  for (const std::uint64_t bin : fromPath.histogram[1]) total += bin;
+  EXPECT_EQ(total, fromPath.pixels);
+  EXPECT_EQ(fromPath.point_found, 1);
+  const quindle_bmp_input inMemory = MemoryInput(bytes);
+  quindle_bmp_statistics fromMemory{};
+  ASSERT_EQ(quindle_bmp_measure(&inMemory, 0, 3, 60, &fromMemory, nullptr), QUINDLE_BMP_OK);
+  EXPECT_EQ(std::memcmp(&fromPath.histogram, &fromMemory.histogram, sizeof fromPath.histogram), 0);
+  EXPECT_EQ(std::vector<std::int32_t>(fromPath.gray_world, fromPath.gray_world + 3),
+            std::vector<std::int32_t>(fromMemory.gray_world, fromMemory.gray_world + 3));
+  ReadState state{&bytes};
+  const quindle_bmp_input byCallback = CallbackInput(state);
+  quindle_bmp_statistics fromCallback{};
+  ASSERT_EQ(quindle_bmp_measure(&byCallback, 0, -1, -1, &fromCallback, result.get()), QUINDLE_BMP_OK)
+      << quindle_bmp_result_message(result.get());
+  EXPECT_EQ(fromCallback.mean[2], fromPath.mean[2]);
+  EXPECT_EQ(fromCallback.point_found, 0);
+
+  // Refusals as every call gives them; a file cut short is measured on its rows.
+  quindle_bmp_statistics refused{};
+  for (const double percentile : {-1.0, 100.5}) {
+    EXPECT_EQ(quindle_bmp_measure(&inMemory, percentile, -1, -1, &refused, result.get()),
+              QUINDLE_BMP_ERROR_ARGUMENT);
+  }
+  EXPECT_EQ(quindle_bmp_measure(&inMemory, 0, -1, -1, nullptr, result.get()), QUINDLE_BMP_ERROR_ARGUMENT);
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const quindle_bmp_input notBmp = MemoryInput(png);
+  EXPECT_EQ(quindle_bmp_measure(&notBmp, 0, -1, -1, &refused, result.get()), QUINDLE_BMP_ERROR_NOT_BMP);
+  Bytes cut = testing::ReadBytes(Suite() / "g" / "rgb24.bmp");
+  cut.resize(54 + 384 * 10 + 100);
+  const quindle_bmp_input cutShort = MemoryInput(cut);
+  ASSERT_EQ(quindle_bmp_measure(&cutShort, 0, -1, -1, &refused, result.get()), QUINDLE_BMP_OK);
+  EXPECT_EQ(refused.rows_present, 10);
+  EXPECT_EQ(refused.cut_short, 1);
+  ASSERT_EQ(quindle_bmp_result_warning_count(result.get()), 1u);
+
+  std::int32_t neutral[3] = {};
+  quindle_bmp_neutral_percentages(102, 128, 147, neutral);
+  EXPECT_EQ(std::vector<std::int32_t>(neutral, neutral + 3), (std::vector<std::int32_t>{124, 99, 86}));
+}
+
+}  // namespace
+}  // namespace quindle
