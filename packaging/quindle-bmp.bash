@@ -45,7 +45,7 @@ _quindle_bmp() {
     balance)
       options=$'--method\n--percentile\n--neutral\n--neutral-colour\n--neutral-color\n--output\n--output-dir\n--in-place\n--jobs\n--quiet\n--allow-large\n--preview\n--print\n--json\n--help' ;;
     info) options=$'--json\n--stats\n--help' ;;
-    scale) options=$'--output\n--percent\n--width\n--height\n--fit\n--help' ;;
+    scale) options=$'--output\n--percent\n--width\n--height\n--fit\n--allow-large\n--help' ;;
     help)
       COMPREPLY=($(compgen -W "${commands// /$'\n'}" -- "${current}"))
       return 0 ;;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "Commands.h"
@@ -20,6 +21,7 @@
 #include "files/ByteSource.h"
 #include "files/FileStream.h"
 #include "files/ReplacingFile.h"
+#include "jobs/OutputLimit.h"
 #include "jobs/ScaleJob.h"
 
 namespace quindle::tool {
@@ -34,6 +36,7 @@ struct Options {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t fit = 0;
+  bool allowLarge = false;
   CLI::Option* percentOption = nullptr;
   CLI::Option* widthOption = nullptr;
   CLI::Option* heightOption = nullptr;
@@ -118,6 +121,24 @@ std::string ScaleSource(ByteSource& source, const Options& options,
   const char mode = ModeOf(options, size);
   if (const ScaleStatus status = scale.Plan(mode, size); status != ScaleStatus::Scaled) {
     return FileMessage(InputName(options.input), ScaleFailureReason(status));
+  }
+  if (const std::optional<LargeOutput> refused =
+          scale.TooLarge(options.allowLarge ? kNoOutputLimit : kDefaultMaxOutputBytes)) {
+    return FileMessage(InputName(options.input),
+                       "scaling to " + std::to_string(refused->width) + " x " +
+                           std::to_string(refused->height) + " pixels gives " +
+                           std::to_string(refused->outputBytes) + " bytes of output from " +
+                           std::to_string(refused->inputBytes) +
+                           " bytes of input, over the limit of " +
+                           std::to_string(refused->maxOutputBytes) + " bytes (and " +
+                           std::to_string(kLargeOutputRatio) +
+                           " times the input); allow it with --allow-large");
+  }
+  if (source.Error()) {
+    outcome.load = LoadStatus::ReadError;
+    outcome.status = FormStatus::ReadError;
+    outcome.openError = source.Error();
+    return readFailure(outcome);
   }
   std::string failure;
   try {
@@ -208,6 +229,8 @@ void AddScaleCommand(CLI::App& app, int& exitStatus) {
   AddDecimalOption(*size, "-f,--fit", options->fit, 1, kMostSize,
                    "fit into a square of this side in pixels");
   size->require_option(1);
+  command->add_flag("--allow-large", options->allowLarge,
+                    "write an output over 64 MiB and 100 times the input's length");
   command->footer(
       "Examples:\n"
       "  quindle-bmp scale photo.bmp -o thumb.bmp --fit 128\n"

@@ -110,6 +110,20 @@ std::uint64_t StreamedScale::OutputSize() const {
   return static_cast<std::uint64_t>(WrittenFileSize({size_.width, size_.height, 24, 0, 0}));
 }
 
+std::optional<LargeOutput> StreamedScale::TooLarge(std::uint64_t maxOutputBytes) {
+  const std::uint64_t output = OutputSize();
+  if (output <= maxOutputBytes) return std::nullopt;
+  const std::uint64_t consumed = replay_->Consumed();
+  std::uint64_t input = consumed;
+  if (const std::optional<std::uint64_t> remaining = replay_->Remaining()) {
+    input += *remaining;
+  } else if (const std::uint64_t wanted = InputBytesAllowing(output); wanted > consumed) {
+    input += replay_->ReadAhead(static_cast<std::size_t>(wanted - consumed));
+  }
+  if (!ExceedsOutputLimit(output, input, maxOutputBytes)) return std::nullopt;
+  return LargeOutput{size_.width, size_.height, 24, output, input, maxOutputBytes};
+}
+
 ScaleStatus StreamedScale::PlanOwnSize() {
   if (std::int64_t{width_} * height_ > kMaxPixelCount) return ScaleStatus::TooLarge;
   size_ = RescaledSize{width_, height_};

@@ -13,6 +13,7 @@
 #include "files/ReplaySource.h"
 #include "image/BitmapImage.h"
 #include "jobs/DecodeJob.h"
+#include "jobs/OutputLimit.h"
 #include "utilities/Rescaling.h"
 #include "utilities/RowRescaler.h"
 
@@ -52,6 +53,10 @@ class StreamedScale {
   RescaledSize Planned() const { return size_; }
   // The bytes of the output, once planned.
   std::uint64_t OutputSize() const;
+  // The planned output when `maxOutputBytes` refuses it: a source of unknown
+  // length is read ahead as far as it takes to show the output in proportion.
+  // A read error on the way is left for the source to report.
+  std::optional<LargeOutput> TooLarge(std::uint64_t maxOutputBytes);
   // Writes the rescaled file; false when a write fell short or a read failed
   // (the input then reports it), or when a temporary file failed (`spoolError`).
   bool Write(ByteSink& sink);
