@@ -28,6 +28,7 @@
 #include "jobs/RowsWarning.h"
 #include "jobs/ScaleJob.h"
 #include "jobs/StatisticsJob.h"
+#include "utilities/Rescaling.h"
 
 namespace quindle::api {
 namespace {
@@ -269,6 +270,18 @@ JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& out
     job.warnings.push_back("cut short: " + std::to_string(decoded.rowsPresent) + " of " +
                            std::to_string(decoded.form.height) +
                            " rows present; the missing rows are written white");
+  }
+  // The new size is bound as a declared one is, before it is made: a few
+  // bytes scaled up to gigabytes are refused too.
+  if (const std::optional<RescaledSize> planned =
+          RescaledSizeOf(mode, image.Width(), image.Height(), size)) {
+    const auto outputBytes =
+        static_cast<std::uint64_t>(WrittenFileSize({planned->width, planned->height, 24, 0, 0}));
+    const std::uint64_t inputBytes = replay.Consumed() + source->Remaining().value_or(0);
+    if (ExceedsOutputLimit(outputBytes, inputBytes, maxOutputBytes)) {
+      return TooLarge(LargeOutput{planned->width, planned->height, 24, outputBytes, inputBytes,
+                                  maxOutputBytes, true});
+    }
   }
   opened.Close();
   if (const ScaleStatus scaled = ScaleLoaded(image, mode, size); scaled != ScaleStatus::Scaled) {

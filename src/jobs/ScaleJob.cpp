@@ -121,7 +121,7 @@ std::optional<LargeOutput> StreamedScale::TooLarge(std::uint64_t maxOutputBytes)
     input += replay_->ReadAhead(static_cast<std::size_t>(wanted - consumed));
   }
   if (!ExceedsOutputLimit(output, input, maxOutputBytes)) return std::nullopt;
-  return LargeOutput{size_.width, size_.height, 24, output, input, maxOutputBytes};
+  return LargeOutput{size_.width, size_.height, 24, output, input, maxOutputBytes, true};
 }
 
 ScaleStatus StreamedScale::PlanOwnSize() {

@@ -484,6 +484,7 @@ Bytes Declaring(std::int32_t width, std::int32_t height) {
 // The output limit refuses what a few header bytes declare, from every kind
 // of input, and lets through what a file really holds and what keeps its form.
 TEST(CInterface, TheOutputLimitRefusesBombsAndNothingElse) {
+  constexpr std::uint64_t kDefaultLimit = std::uint64_t{64} << 20;
   testing::TempDir temp;
   const Bytes bomb = Declaring(16384, 16384);
   const std::string bombPath = (temp / "bomb.bmp").string();
@@ -524,6 +525,23 @@ TEST(CInterface, TheOutputLimitRefusesBombsAndNothingElse) {
   EXPECT_EQ(quindle_bmp_brighten(&smallInput, &memory.output, 100, 100, 100, result.get()),
             QUINDLE_BMP_OK);
   EXPECT_EQ(memory.Take().size(), 6000054u);
+
+  // A small file that holds its pixels, scaled to 8000 pixels wide
+  // (97 MB from 25 KB): the new size is refused as a declared one is, and
+  // named; lifted, it is written.
+  const Bytes card = testing::ReadBytes(Suite() / "g/rgb24.bmp");
+  const quindle_bmp_input cardInput = MemoryInput(card);
+  quindle_bmp_result_set_max_output_bytes(result.get(), kDefaultLimit);
+  EXPECT_EQ(quindle_bmp_scale(&cardInput, &memory.output, QUINDLE_BMP_SCALE_WIDTH, 8000, result.get()),
+            QUINDLE_BMP_ERROR_TOO_LARGE);
+  const std::string scaled = quindle_bmp_result_message(result.get());
+  EXPECT_NE(scaled.find("scaling to 8000 x 4031 pixels gives 96744054 bytes"), std::string::npos)
+      << scaled;
+  EXPECT_EQ(memory.data, nullptr);
+  quindle_bmp_result_set_max_output_bytes(result.get(), UINT64_MAX);
+  EXPECT_EQ(quindle_bmp_scale(&cardInput, &memory.output, QUINDLE_BMP_SCALE_WIDTH, 8000, result.get()),
+            QUINDLE_BMP_OK);
+  EXPECT_EQ(memory.Take().size(), 96744054u);
 
   // A file holding its pixels passes any limit, and so does one kept in its
   // own form (run-length here), which never grows.
