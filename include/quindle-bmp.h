@@ -199,6 +199,44 @@ QUINDLE_BMP_EXPORT quindle_bmp_error quindle_bmp_info(const quindle_bmp_input* i
 QUINDLE_BMP_EXPORT const quindle_bmp_header_info* quindle_bmp_result_info(
     const quindle_bmp_result* result);
 
+/* What quindle_bmp_measure counted; channels in the order red, green, blue. */
+typedef struct quindle_bmp_statistics {
+  int32_t width;
+  int32_t height;              /* rows, positive whatever their order */
+  int64_t rows_present;        /* only the rows a file cut short holds are counted */
+  int64_t rows_declared;
+  int cut_short;
+  uint64_t pixels;             /* pixels counted: the same in each channel */
+  uint64_t histogram[3][256];  /* levels 0..255; fields of other widths scaled to them */
+  int32_t least[3];
+  int32_t most[3];
+  double mean[3];
+  int32_t gray_world[3];       /* the percentages each method chooses */
+  int32_t white_patch[3];
+  int point_found;             /* 1 when the point asked for lies in a counted row */
+  uint8_t point_colour[3];
+  int32_t neutral[3];          /* the percentages that make that point grey */
+} quindle_bmp_statistics;
+
+/*
+ * Counts the levels of each channel over the decoded pixels of a file, in
+ * one pass and fixed memory, and works out the three percentages of each
+ * balance method, which quindle_bmp_brighten then applies: gray world,
+ * white patch bringing the brightest `white_percentile` percent (0 < p <=
+ * 100; 0 takes the default of 1) to white, and, with a point (x and y from
+ * the top left; -1 for none), the neutral point. Reads every form
+ * quindle_bmp_brighten reads. `result` may be null.
+ */
+QUINDLE_BMP_EXPORT quindle_bmp_error quindle_bmp_measure(const quindle_bmp_input* input,
+                                                         double white_percentile,
+                                                         int32_t point_x, int32_t point_y,
+                                                         quindle_bmp_statistics* statistics,
+                                                         quindle_bmp_result* result);
+
+/* The percentages that make a colour neutral grey, as `balance --neutral-colour` chooses. */
+QUINDLE_BMP_EXPORT void quindle_bmp_neutral_percentages(uint8_t red, uint8_t green, uint8_t blue,
+                                                        int32_t percentages[3]);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,11 +2,11 @@
 _quindle_bmp() {
   local current="${COMP_WORDS[COMP_CWORD]}"
   local previous="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands="brightness info scale help"
+  local commands="brightness balance info scale help"
   local command="" word
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case "${word}" in
-      brightness|info|scale|help) command="${word}"; break ;;
+      brightness|balance|info|scale|help) command="${word}"; break ;;
     esac
   done
 
@@ -30,7 +30,11 @@ _quindle_bmp() {
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "${current}"))
       return 0 ;;
-    -r|--red|-g|--green|-b|--blue|-j|--jobs|-p|--percent|-W|--width|-H|--height|-f|--fit)
+    --method)
+      COMPREPLY=($(compgen -W $'gray-world\nwhite-patch' -- "${current}"))
+      return 0 ;;
+    -r|--red|-g|--green|-b|--blue|-j|--jobs|-p|--percent|-W|--width|-H|--height|-f|--fit|\
+    --percentile|--neutral|--neutral-colour|--neutral-color)
       return 0 ;;
   esac
 
@@ -38,8 +42,10 @@ _quindle_bmp() {
   case "${command}" in
     brightness)
       options=$'--red\n--green\n--blue\n--output\n--output-dir\n--in-place\n--jobs\n--quiet\n--allow-large\n--preview\n--help' ;;
-    info) options=$'--json\n--help' ;;
-    scale) options=$'--output\n--percent\n--width\n--height\n--fit\n--help' ;;
+    balance)
+      options=$'--method\n--percentile\n--neutral\n--neutral-colour\n--neutral-color\n--output\n--output-dir\n--in-place\n--jobs\n--quiet\n--allow-large\n--preview\n--print\n--json\n--help' ;;
+    info) options=$'--json\n--stats\n--help' ;;
+    scale) options=$'--output\n--percent\n--width\n--height\n--fit\n--allow-large\n--help' ;;
     help)
       COMPREPLY=($(compgen -W "${commands// /$'\n'}" -- "${current}"))
       return 0 ;;

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh python3-pytest python3-dask python3-distributed > /dev/null
+scripts/install-deps.sh python3-pytest python3-dask python3-distributed python3-numpy > /dev/null
 wheel="$(scripts/python-wheel.sh)"
 echo "python: built $(basename "${wheel}")"
 work="$(mktemp -d)"

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh clang libclang-rt-14-dev pkg-config dpkg-dev groff-base lintian \
-  python3-pytest python3-dask python3-distributed
+  python3-pytest python3-dask python3-distributed python3-numpy
 
 jobs="$(nproc)"
 for preset in release clang-release debug-asan; do

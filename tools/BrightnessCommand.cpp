@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "BrightnessRun.h"
 #include "Commands.h"
 #include "OptionValues.h"
 #include "FileIdentity.h"
 #include "jobs/HeaderReport.h"
+#include "InputCopy.h"
 #include "InputStream.h"
 #include "Interruption.h"
 #include "ToolPath.h"
@@ -27,8 +29,8 @@
 #include "StandardDescriptors.h"
 #include "StreamBrightness.h"
 #include "files/FileErrors.h"
+#include "files/FileStream.h"
 #include "jobs/BrightnessJob.h"
-#include "jobs/DecodeJob.h"
 #include "jobs/OutputLimit.h"
 
 namespace quindle::tool {
@@ -37,23 +39,7 @@ namespace {
 constexpr std::int32_t kLeastPercent = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMostPercent = std::numeric_limits<std::int32_t>::max();
 
-struct Options {
-  std::vector<std::string> files;
-  std::string output;
-  std::string outputDir;
-  bool inPlace = false;
-  std::int32_t red = 100;
-  std::int32_t green = 100;
-  std::int32_t blue = 100;
-  std::int32_t jobs = 0;
-  bool quiet = false;
-  std::string preview;
-  bool allowLarge = false;
-
-  std::uint64_t MaxOutputBytes() const {
-    return allowLarge ? kNoOutputLimit : kDefaultMaxOutputBytes;
-  }
-};
+using Options = BrightnessOptions;
 
 struct Job {
   std::string input;
@@ -88,11 +74,20 @@ std::string InputProblem(const BrightnessJobOutcome& outcome, const HeaderReport
 std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold,
                         const Warn& warn) {
   const auto beforeCommit = [&hold] { hold.Acquire(); };
+  ChannelPercentages percent{options.red, options.green, options.blue};
+  const auto choose = [&](std::FILE* copy) {
+    PercentChoice choice = options.choose(job.input, copy);
+    if (choice.percentages) percent = *choice.percentages;
+    return choice.failure;
+  };
   if (job.input != "-" && job.output != "-" && CanReadTwice(job.input)) {
+    if (options.choose) {
+      if (std::string failure = choose(nullptr); !failure.empty()) return failure;
+    }
     BrightnessJobOutcome outcome;
     try {
-      outcome = BrightenFileJob(job.input.c_str(), job.output.c_str(), options.red,
-                                options.green, options.blue, beforeCommit,
+      outcome = BrightenFileJob(job.input.c_str(), job.output.c_str(), percent.red,
+                                percent.green, percent.blue, beforeCommit,
                                 options.MaxOutputBytes());
     } catch (const std::bad_alloc&) {
       outcome.load = LoadStatus::OutOfMemory;
@@ -115,13 +110,25 @@ std::string BrightenOne(const Job& job, const Options& options, CommitHold& hold
     return {};
   }
   const InputStream input(job.input);
+  std::FILE* stream = input.Stream();
+  // An input read once is held in a temporary copy when its percentages
+  // come from its pixels: one pass to choose them, one to apply them.
+  FileStream copy;
+  if (stream != nullptr && options.choose) {
+    std::error_code error;
+    copy = CopyToTemporary(stream, error);
+    if (!copy) return FileMessage(InputName(job.input), "cannot hold a copy: " + error.message());
+    if (std::string failure = choose(copy.get()); !failure.empty()) return failure;
+    std::rewind(copy.get());
+    stream = copy.get();
+  }
   BrightnessJobOutcome outcome;
-  if (input.Stream() != nullptr) {
+  if (stream != nullptr) {
     outcome = job.output == "-"
-                  ? BrightenStream(input.Stream(), stdout, options.red, options.green, options.blue,
+                  ? BrightenStream(stream, stdout, percent.red, percent.green, percent.blue,
                                    options.MaxOutputBytes())
-                  : BrightenStreamIntoFile(input.Stream(), job.output.c_str(), options.red,
-                                           options.green, options.blue, beforeCommit,
+                  : BrightenStreamIntoFile(stream, job.output.c_str(), percent.red,
+                                           percent.green, percent.blue, beforeCommit,
                                            options.MaxOutputBytes());
   }
   WarnOfRows(job, outcome, warn);
@@ -176,9 +183,9 @@ int RunBatch(const std::vector<Job>& jobs, const Options& options) {
 void WarnOnStandardError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 int RunSingleWithPreview(const Job& job, const Options& options) {
-  BitmapImage before;
+  PreviewSide before;
   // Every form the job reads, decoded as scale decodes it.
-  const bool loaded = DecodeFileJob(job.input.c_str(), before).Read();
+  const bool loaded = before.Read(job.input);
   CommitHold hold;
   const std::string failure = BrightenOne(job, options, hold, WarnOnStandardError);
   hold.Release();
@@ -186,8 +193,8 @@ int RunSingleWithPreview(const Job& job, const Options& options) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
-  BitmapImage after;
-  if (!loaded || !DecodeFileJob(job.output.c_str(), after).Read()) {
+  PreviewSide after;
+  if (!loaded || !after.Read(job.output)) {
     std::fprintf(stderr, "%s\n",
                  FileMessage(OutputName(options.preview),
                              "cannot read back the output for the preview")
@@ -280,7 +287,9 @@ int RunIntoFolder(const CLI::App& command, const std::vector<std::string>& input
   return RunBatch(jobs, options);
 }
 
-int Run(const CLI::App& command, const Options& options) {
+}  // namespace
+
+int RunBrightness(const CLI::App& command, const Options& options) {
   const int destinations = (options.output.empty() ? 0 : 1) +
                            (options.outputDir.empty() ? 0 : 1) + (options.inPlace ? 1 : 0);
   if (destinations == 0) {
@@ -335,7 +344,27 @@ int Run(const CLI::App& command, const Options& options) {
   return RunIntoFolder(command, inputs, options);
 }
 
-}  // namespace
+void AddDestinationOptions(CLI::App& command, BrightnessOptions& options) {
+  command.add_option("-o,--output", options.output,
+                     "the output file of a single input; - writes standard output")
+      ->check(NonEmpty())
+      ->type_name("FILE");
+  command.add_option("--output-dir", options.outputDir,
+                     "write each input under its own name into this folder, created if missing")
+      ->check(NonEmpty())
+      ->type_name("DIR");
+  command.add_flag("-i,--in-place", options.inPlace, "replace each input with its result");
+  AddDecimalOption(command, "-j,--jobs", options.jobs, 1, 1024,
+                   "files processed at once (default: one per core)");
+  command.add_flag("-q,--quiet", options.quiet, "no progress line and no summary");
+  command.add_flag("--allow-large", options.allowLarge,
+                   "write outputs over 64 MiB and 100 times their input's length, which a "
+                   "few bytes of headers may declare (refused by default)");
+  command.add_option("--preview", options.preview,
+                     "also write a 24-bit before-and-after picture (with -o FILE only)")
+      ->check(NonEmpty())
+      ->type_name("FILE");
+}
 
 void AddBrightnessCommand(CLI::App& app, int& exitStatus) {
   auto options = std::make_shared<Options>();
@@ -351,32 +380,14 @@ void AddBrightnessCommand(CLI::App& app, int& exitStatus) {
                    "green in percent (default 100)");
   AddDecimalOption(*command, "-b,--blue", options->blue, kLeastPercent, kMostPercent,
                    "blue in percent (default 100)");
-  command->add_option("-o,--output", options->output,
-                      "the output file of a single input; - writes standard output")
-      ->check(NonEmpty())
-      ->type_name("FILE");
-  command->add_option("--output-dir", options->outputDir,
-                      "write each input under its own name into this folder, created if missing")
-      ->check(NonEmpty())
-      ->type_name("DIR");
-  command->add_flag("-i,--in-place", options->inPlace, "replace each input with its result");
-  AddDecimalOption(*command, "-j,--jobs", options->jobs, 1, 1024,
-                   "files processed at once (default: one per core)");
-  command->add_flag("-q,--quiet", options->quiet, "no progress line and no summary");
-  command->add_flag("--allow-large", options->allowLarge,
-                    "write outputs over 64 MiB and 100 times their input's length, which a "
-                    "few bytes of headers may declare (refused by default)");
-  command->add_option("--preview", options->preview,
-                      "also write a 24-bit before-and-after picture (with -o FILE only)")
-      ->check(NonEmpty())
-      ->type_name("FILE");
+  AddDestinationOptions(*command, *options);
   command->footer(ExamplesForThisSystem(
       "Examples:\n"
       "  quindle-bmp brightness photo.bmp -o warmer.bmp --red 120 --blue 80\n"
       "  quindle-bmp brightness --output-dir out/ --green 90 scans/*.bmp\n"
       "  quindle-bmp brightness --in-place --blue 110 scans/*.bmp\n"
       "  magick photo.png BMP3:- | quindle-bmp brightness - -o - --red 120 > warmer.bmp"));
-  command->callback([command, options, &exitStatus] { exitStatus = Run(*command, *options); });
+  command->callback([command, options, &exitStatus] { exitStatus = RunBrightness(*command, *options); });
 }
 
 }  // namespace quindle::tool

@@ -4,13 +4,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "InputCopy.h"
 #include "OptionValues.h"
 #include "jobs/HeaderReport.h"
 #include "jobs/InfoText.h"
+#include "jobs/StatisticsJob.h"
+#include "jobs/StatisticsText.h"
+#include "files/ByteSource.h"
+#include "files/FileStream.h"
 #include "Messages.h"
 #include "jobs/RefusalReason.h"
 #include "StandardDescriptors.h"
@@ -22,6 +28,7 @@ namespace {
 struct Options {
   std::vector<std::string> files;
   bool json = false;
+  bool stats = false;
 };
 
 HeaderReport Inspect(const std::string& path) {
@@ -39,6 +46,37 @@ HeaderReport Inspect(const std::string& path) {
   return report;
 }
 
+// Standard input held in a temporary copy, so that its headers are judged
+// and its pixels counted from the same bytes.
+HeaderReport InspectHeld(FileStream& held) {
+  HeaderReport report;
+  std::error_code error;
+  held = CopyToTemporary(stdin, error);
+  if (!held) {
+    report.readError = error;
+    return report;
+  }
+  report = InspectBytes(ReadFirstBytes(fileno(held.get()), error));
+  report.readError = error;
+  lseek(fileno(held.get()), 0, SEEK_SET);
+  std::rewind(held.get());
+  return report;
+}
+
+// The statistics of an input whose headers were judged, or nothing when its
+// pixels cannot be counted (the report says why).
+std::optional<StatisticsJobOutcome> Measure(const std::string& path, std::FILE* held) {
+  StatisticsJobOutcome outcome;
+  if (held != nullptr) {
+    FileSource source(held);
+    outcome = MeasureStreamJob(source);
+  } else {
+    outcome = MeasureFileJob(path.c_str());
+  }
+  if (!outcome.Succeeded()) return std::nullopt;
+  return outcome;
+}
+
 int Run(const CLI::App& command, const Options& options) {
   const auto standardInputs = std::count(options.files.begin(), options.files.end(), "-");
   if (standardInputs > 1) return UsageError(command, "standard input (-) can be read only once");
@@ -51,12 +89,18 @@ int Run(const CLI::App& command, const Options& options) {
   std::string output = options.json ? "[" : "";
   for (std::size_t n = 0; n < options.files.size(); ++n) {
     const std::string& path = options.files[n];
-    const HeaderReport report = Inspect(path);
+    FileStream held;
+    const HeaderReport report = options.stats && path == "-" ? InspectHeld(held) : Inspect(path);
     allLoad &= ReportLoads(report);
+    std::optional<StatisticsJobOutcome> stats;
+    if (options.stats && !report.openError && !report.readError) stats = Measure(path, held.get());
     if (options.json) {
-      output += (n > 0 ? ",\n " : "") + ReportJson(path, report);
+      std::string object = ReportJson(path, report);
+      if (stats) object.insert(object.rfind('}'), ", \"stats\": " + StatisticsJson(*stats));
+      output += (n > 0 ? ",\n " : "") + object;
     } else {
       output += ReportText(path, InputName(path), report);
+      if (stats) output += StatisticsText(*stats);
     }
     if (report.openError || report.readError) {
       std::fprintf(stderr, "%s\n",
@@ -83,10 +127,14 @@ void AddInfoCommand(CLI::App& app, int& exitStatus) {
       ->check(NonEmpty())
       ->type_name("FILE...");
   command->add_flag("--json", options->json, "print a JSON array, one object per file");
+  command->add_flag("--stats", options->stats,
+                    "also count each channel's levels (least, most, mean, histogram) and show "
+                    "the percentages each balance method would choose");
   command->footer(ExamplesForThisSystem(
       "Examples:\n"
       "  quindle-bmp info photo.bmp\n"
       "  quindle-bmp info --json scans/*.bmp\n"
+      "  quindle-bmp info --stats photo.bmp\n"
       "  magick photo.png BMP3:- | quindle-bmp info -"));
   command->callback([command, options, &exitStatus] { exitStatus = Run(*command, *options); });
 }

@@ -1,7 +1,10 @@
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "Commands.h"
@@ -14,9 +17,11 @@
 #include "Messages.h"
 #include "jobs/RefusalReason.h"
 #include "StandardDescriptors.h"
-#include "bmp/BmpWriter.h"
+#include "files/ByteSink.h"
 #include "files/ByteSource.h"
-#include "utilities/ScaleImage.h"
+#include "files/FileStream.h"
+#include "files/ReplacingFile.h"
+#include "jobs/OutputLimit.h"
 #include "jobs/ScaleJob.h"
 
 namespace quindle::tool {
@@ -31,6 +36,7 @@ struct Options {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t fit = 0;
+  bool allowLarge = false;
   CLI::Option* percentOption = nullptr;
   CLI::Option* widthOption = nullptr;
   CLI::Option* heightOption = nullptr;
@@ -59,76 +65,130 @@ void NoteOwnForm(const DecodeJobOutcome& outcome, const std::string& path) {
 }
 
 // Empty on success, else the message line.
-std::string LoadInput(BitmapImage& image, const std::string& path) {
-  DecodeJobOutcome outcome;
-  if (path != "-" && CanReadTwice(path)) {
-    const std::string failure = LoadForScaling(image, path, outcome);
-    if (failure.empty()) {
-      NoteOwnForm(outcome, path);
-      return {};
-    }
-    return FileMessage(InputName(path), failure);
+char ModeOf(const Options& options, std::int32_t& size) {
+  size = options.fit;
+  if (options.percentOption->count() > 0) {
+    size = options.percent;
+    return 'P';
   }
-  const InputStream input(path);
-  if (input.Stream() != nullptr) {
-    try {
-      FileSource source(input.Stream());
-      outcome = DecodeJob(source, image);
-    } catch (const std::bad_alloc&) {
-      outcome.load = LoadStatus::OutOfMemory;
-    }
+  if (options.widthOption->count() > 0) {
+    size = options.width;
+    return 'W';
   }
-  if (outcome.Read() && !outcome.openError) {
-    NoteOwnForm(outcome, path);
-    return {};
+  if (options.heightOption->count() > 0) {
+    size = options.height;
+    return 'H';
   }
-  return FileMessage(InputName(path), input.FailureReason(outcome.load, outcome.status));
+  return 'F';
 }
 
-std::string WriteOutput(const BitmapImage& image, const std::string& path) {
+// Writes the rescaled file; the reason, in one line, when a write failed.
+std::string WriteOutput(StreamedScale& scale, const std::string& path) {
   std::error_code error;
+  errno = 0;
   if (path == "-") {
-    errno = 0;
-    if (!SaveToStream(image, stdout) || std::fflush(stdout) != 0) {
-      error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    FileSink sink(stdout);
+    if (!scale.Write(sink) || std::fflush(stdout) != 0) {
+      error = scale.SpoolError() ? scale.SpoolError()
+                                 : std::error_code(errno != 0 ? errno : EIO, std::generic_category());
     }
   } else {
-    error = SaveWithReason(image, path.c_str());
+    CommitHold hold;
+    std::error_code writeError;
+    error = SaveReplacing(
+        path.c_str(), scale.OutputSize(),
+        [&](ByteSink& sink) {
+          errno = 0;
+          if (scale.Write(sink)) return true;
+          writeError = scale.SpoolError() ? scale.SpoolError()
+                                          : std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+          return false;
+        },
+        [&hold] { hold.Acquire(); });
+    if (!error) error = writeError;
   }
   return error ? FileMessage(OutputName(path), "cannot write: " + error.message()) : std::string();
 }
 
+// Rescales a source already open; the message, when it fails.
+std::string ScaleSource(ByteSource& source, const Options& options,
+                        const std::function<std::string(const DecodeJobOutcome&)>& readFailure) {
+  StreamedScale scale(source);
+  DecodeJobOutcome outcome = scale.Start();
+  if (!outcome.Read() || outcome.openError) return readFailure(outcome);
+  NoteOwnForm(outcome, options.input);
+  std::int32_t size = 0;
+  const char mode = ModeOf(options, size);
+  if (const ScaleStatus status = scale.Plan(mode, size); status != ScaleStatus::Scaled) {
+    return FileMessage(InputName(options.input), ScaleFailureReason(status));
+  }
+  if (const std::optional<LargeOutput> refused =
+          scale.TooLarge(options.allowLarge ? kNoOutputLimit : kDefaultMaxOutputBytes)) {
+    return FileMessage(InputName(options.input),
+                       "scaling to " + std::to_string(refused->width) + " x " +
+                           std::to_string(refused->height) + " pixels gives " +
+                           std::to_string(refused->outputBytes) + " bytes of output from " +
+                           std::to_string(refused->inputBytes) +
+                           " bytes of input, over the limit of " +
+                           std::to_string(refused->maxOutputBytes) + " bytes (and " +
+                           std::to_string(kLargeOutputRatio) +
+                           " times the input); allow it with --allow-large");
+  }
+  if (source.Error()) {
+    outcome.load = LoadStatus::ReadError;
+    outcome.status = FormStatus::ReadError;
+    outcome.openError = source.Error();
+    return readFailure(outcome);
+  }
+  std::string failure;
+  try {
+    failure = WriteOutput(scale, options.output);
+  } catch (const std::bad_alloc&) {
+    return FileMessage(InputName(options.input), ScaleFailureReason(ScaleStatus::OutOfMemory));
+  }
+  if (source.Error()) {
+    // A read failed on the way: the output was not put in place.
+    outcome.load = LoadStatus::ReadError;
+    outcome.status = FormStatus::ReadError;
+    outcome.openError = source.Error();
+    return readFailure(outcome);
+  }
+  return failure;
+}
+
 int Scale(const Options& options) {
-  BitmapImage image;
-  if (const std::string failure = LoadInput(image, options.input); !failure.empty()) {
-    std::fprintf(stderr, "%s\n", failure.c_str());
-    return 1;
+  const std::string& path = options.input;
+  std::string failure;
+  if (path != "-" && CanReadTwice(path)) {
+    errno = 0;
+    const FileStream stream = OpenFile(path.c_str(), "rb");
+    const auto reason = [&path](const DecodeJobOutcome& outcome) {
+      return FileMessage(InputName(path), ScaleReadFailure(path, outcome));
+    };
+    if (!stream) {
+      DecodeJobOutcome outcome;
+      outcome.openError = std::error_code(errno, std::generic_category());
+      failure = reason(outcome);
+    } else {
+      FileSource source(stream.get());
+      failure = ScaleSource(source, options, reason);
+    }
+  } else {
+    const InputStream input(path);
+    const auto reason = [&input, &path](const DecodeJobOutcome& outcome) {
+      return FileMessage(InputName(path),
+                         input.FailureReason(outcome.load, outcome.status));
+    };
+    if (input.Stream() == nullptr) {
+      failure = reason(DecodeJobOutcome{});
+    } else {
+      FileSource source(input.Stream());
+      failure = ScaleSource(source, options, reason);
+    }
   }
-  char mode = 'F';
-  std::int32_t size = options.fit;
-  if (options.percentOption->count() > 0) {
-    mode = 'P';
-    size = options.percent;
-  } else if (options.widthOption->count() > 0) {
-    mode = 'W';
-    size = options.width;
-  } else if (options.heightOption->count() > 0) {
-    mode = 'H';
-    size = options.height;
-  }
-  if (const ScaleStatus status = ScaleLoaded(image, mode, size); status != ScaleStatus::Scaled) {
-    std::fprintf(stderr, "%s\n",
-                 FileMessage(InputName(options.input), ScaleFailureReason(status)).c_str());
-    return 1;
-  }
-  // A save may rewrite a target in place: a signal waits for it.
-  CommitHold hold;
-  if (options.output != "-") hold.Acquire();
-  if (const std::string failure = WriteOutput(image, options.output); !failure.empty()) {
-    std::fprintf(stderr, "%s\n", failure.c_str());
-    return 1;
-  }
-  return 0;
+  if (failure.empty()) return 0;
+  std::fprintf(stderr, "%s\n", failure.c_str());
+  return 1;
 }
 
 int Run(const CLI::App& command, const Options& options) {
@@ -169,6 +229,8 @@ void AddScaleCommand(CLI::App& app, int& exitStatus) {
   AddDecimalOption(*size, "-f,--fit", options->fit, 1, kMostSize,
                    "fit into a square of this side in pixels");
   size->require_option(1);
+  command->add_flag("--allow-large", options->allowLarge,
+                    "write an output over 64 MiB and 100 times the input's length");
   command->footer(
       "Examples:\n"
       "  quindle-bmp scale photo.bmp -o thumb.bmp --fit 128\n"

@@ -32,7 +32,7 @@ bool CheckCommandWord(const CLI::App& app, int argc, char** argv) {
     std::fprintf(stderr, "quindle-bmp: '%s' is not a command%s\n",
                  quindle::Shown(word).c_str(),
                  nearest.empty() ? "" : ("; did you mean '" + nearest + "'?").c_str());
-    std::fprintf(stderr, "Commands: brightness, info, scale, help. Run 'quindle-bmp help' for more.\n");
+    std::fprintf(stderr, "Commands: brightness, balance, info, scale, help. Run 'quindle-bmp help' for more.\n");
     return false;
   }
   return true;
@@ -43,7 +43,7 @@ std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
   std::string command = app->get_name();
   for (const CLI::App* sub : app->get_subcommands()) command += " " + sub->get_name();
   const bool noCommand = command == app->get_name() && error.get_name() == "RequiredError";
-  std::string text = noCommand ? std::string("a command is required: brightness, info, scale or help")
+  std::string text = noCommand ? std::string("a command is required: brightness, balance, info, scale or help")
                                : std::string(error.what());
   // A missing argument is checked before unknown options: a mistyped option
   // would otherwise be reported as the files it hid.
@@ -87,11 +87,13 @@ int quindle::tool::ToolMain(int argc, char** argv) {
       "Examples:\n"
       "  quindle-bmp brightness photo.bmp -o warmer.bmp --red 120 --blue 80\n"
       "  quindle-bmp brightness --output-dir out/ --green 90 scans/*.bmp\n"
+      "  quindle-bmp balance scan.bmp -o fixed.bmp\n"
       "  quindle-bmp info photo.bmp\n"
       "  quindle-bmp scale photo.bmp -o half.bmp --percent 50\n"
       "Run 'quindle-bmp help COMMAND' for the options of a command."));
   int exitStatus = 0;
   quindle::tool::AddBrightnessCommand(app, exitStatus);
+  quindle::tool::AddBalanceCommand(app, exitStatus);
   quindle::tool::AddInfoCommand(app, exitStatus);
   quindle::tool::AddScaleCommand(app, exitStatus);
   quindle::tool::AddHelpCommand(app, exitStatus);
@@ -106,5 +108,6 @@ int quindle::tool::ToolMain(int argc, char** argv) {
     std::fprintf(stderr, "quindle-bmp: %s\n", error.what());
     return 1;
   }
-  return FinishStandardOutput(exitStatus, app.got_subcommand("help") || app.got_subcommand("info"));
+  return FinishStandardOutput(exitStatus, app.got_subcommand("help") || app.got_subcommand("info") ||
+                                             app.got_subcommand("balance"));
 }

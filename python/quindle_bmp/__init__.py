@@ -4,11 +4,20 @@
     quindle_bmp.brighten("in.bmp", "out.bmp", red=120, blue=80)
     data = quindle_bmp.brighten(open("in.bmp", "rb").read(), green=50)
     print(quindle_bmp.info("in.bmp").size)
+    print(quindle_bmp.balance("cast.bmp", "fixed.bmp"))  # Percentages(red=112, ...)
 """
 
 from typing import Optional
 
-from ._api import _DEFAULT_MAX_OUTPUT_BYTES, brighten, info, library_version, scale
+from ._api import (
+    _DEFAULT_MAX_OUTPUT_BYTES,
+    balance,
+    brighten,
+    info,
+    library_version,
+    scale,
+    stats,
+)
 from ._errors import (
     BmpFileNotFoundError,
     BmpReadError,
@@ -20,6 +29,7 @@ from ._errors import (
     UnsupportedBmpError,
 )
 from ._info import BmpInfo, ChannelMasks
+from ._statistics import BmpStatistics, Percentages
 from ._version import __version__
 
 # Files whose output would exceed both this many bytes and 100 times their
@@ -31,17 +41,21 @@ __all__ = [
     "MAX_OUTPUT_BYTES",
     "BmpFileNotFoundError",
     "BmpInfo",
+    "BmpStatistics",
     "BmpReadError",
     "BmpWriteError",
     "ChannelMasks",
     "NotBmpError",
+    "Percentages",
     "QuindleBmpError",
     "QuindleBmpWarning",
     "TooLargeError",
     "UnsupportedBmpError",
     "__version__",
+    "balance",
     "brighten",
     "info",
     "library_version",
     "scale",
+    "stats",
 ]

@@ -26,6 +26,7 @@ from ._errors import (
     UnsupportedBmpError,
 )
 from ._info import BmpInfo, ChannelMasks
+from ._statistics import BmpStatistics, Percentages
 
 StrPath = Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]
 # Any object with the buffer protocol (bytes, bytearray, memoryview, array,
@@ -560,6 +561,159 @@ def info(source: Source) -> BmpInfo:
             pixel_offset=raw.pixel_offset,
             json=_Text(raw.json),
         )
+
+
+def _Point(point: Tuple[int, int]) -> Tuple[int, int]:
+    if not isinstance(point, tuple) or len(point) != 2:
+        raise TypeError("the point must be a tuple (x, y)")
+    for value in point:
+        if isinstance(value, bool) or not isinstance(value, int):
+            raise TypeError(f"the point's coordinates must be ints, not {type(value).__name__}")
+        if not 0 <= value < 2**31:
+            raise ValueError("the point's coordinates must lie between 0 and 2147483647")
+    return point
+
+
+def _Percentile(percentile: float) -> float:
+    if isinstance(percentile, bool) or not isinstance(percentile, (int, float)):
+        raise TypeError(f"the percentile must be a number, not {type(percentile).__name__}")
+    if not 0 < percentile <= 100:
+        raise ValueError("the percentile must lie above 0 and at most 100")
+    return float(percentile)
+
+
+def _Colour(colour: Union[str, Tuple[int, int, int]]) -> Tuple[int, int, int]:
+    if isinstance(colour, str):
+        text = colour[1:] if colour.startswith("#") else colour
+        if len(text) != 6 or any(c not in "0123456789abcdefABCDEF" for c in text):
+            raise ValueError(f"the colour must be RRGGBB in hexadecimal, not {colour!r}")
+        return (int(text[0:2], 16), int(text[2:4], 16), int(text[4:6], 16))
+    if (
+        not isinstance(colour, tuple)
+        or len(colour) != 3
+        or any(isinstance(c, bool) or not isinstance(c, int) for c in colour)
+    ):
+        raise TypeError("the colour must be 'RRGGBB' or a tuple of three ints")
+    if any(not 0 <= c <= 255 for c in colour):
+        raise ValueError("the colour's channels must lie between 0 and 255")
+    return colour
+
+
+def stats(
+    source: Source, *, point: Optional[Tuple[int, int]] = None, percentile: float = 1.0
+) -> BmpStatistics:
+    """Counts each channel's levels over the decoded pixels of a file, in one
+    streamed pass, and works out the percentages of each balance method:
+    gray world, white patch bringing the brightest ``percentile`` percent to
+    white and, with a ``point`` (x, y from the top left), the neutral point.
+    Reads every form ``brighten`` reads."""
+    x, y = _Point(point) if point is not None else (-1, -1)
+    share = _Percentile(percentile)
+    call = _Call()
+    spec = call.Input(source)
+    raw = L.Statistics()
+    with _Result() as result:
+        try:
+            code = call.Invoke(
+                lambda: L.lib.quindle_bmp_measure(
+                    ctypes.byref(spec), share, x, y, ctypes.byref(raw), result.handle
+                )
+            )
+        finally:
+            call.keep.clear()
+        if call.failure is not None:
+            raise call.failure
+        for text in result.Warnings():
+            name = Filename(source)
+            warnings.warn(f"{name}: {text}" if name else text, QuindleBmpWarning, stacklevel=2)
+        if code != L.OK:
+            _Raise(code, result, source, None)
+    return BmpStatistics(
+        width=raw.width,
+        height=raw.height,
+        rows_present=raw.rows_present,
+        rows_declared=raw.rows_declared,
+        cut_short=bool(raw.cut_short),
+        count=raw.pixels,
+        histogram=[int(v) for channel in raw.histogram for v in channel],
+        extrema=tuple((raw.least[c], raw.most[c]) for c in range(3)),
+        mean=(raw.mean[0], raw.mean[1], raw.mean[2]),
+        gray_world=Percentages(*raw.gray_world),
+        white_patch=Percentages(*raw.white_patch),
+        point=tuple(raw.point_colour) if raw.point_found else None,  # type: ignore[arg-type]
+        neutral=Percentages(*raw.neutral) if raw.point_found else None,
+    )
+
+
+def _Rereadable(source: Source) -> Source:
+    """A source that can be read twice: a file object is read from its
+    position once, and then again, by seeking back, or from a copy."""
+    if _IsPath(source) or isinstance(source, (bytes, bytearray, memoryview)):
+        return source
+    if hasattr(source, "seekable") and source.seekable():  # type: ignore[union-attr]
+        return source
+    return source.read()  # type: ignore[union-attr]
+
+
+def balance(
+    source: Source,
+    target: Target = None,
+    method: str = "gray-world",
+    *,
+    percentile: float = 1.0,
+    neutral: Optional[Tuple[int, int]] = None,
+    neutral_colour: Optional[Union[str, Tuple[int, int, int]]] = None,
+    max_output_bytes: Optional[int] = _PACKAGE_DEFAULT,
+) -> Percentages:
+    """Works out the percentages that remove a colour cast and, when
+    ``target`` is given, writes the file ``brighten`` writes with them, under
+    the same output limit (``max_output_bytes``, see brighten).
+
+    ``method`` is "gray-world" (equal channel means) or "white-patch" (the
+    brightest ``percentile`` percent to white); ``neutral`` (x, y from the top
+    left) or ``neutral_colour`` ("RRGGBB" or three ints) make that point or
+    colour grey instead. Returns the percentages chosen.
+    """
+    if method not in ("gray-world", "white-patch"):
+        raise ValueError(f"method must be 'gray-world' or 'white-patch', not {method!r}")
+    if neutral is not None and neutral_colour is not None:
+        raise TypeError("give neutral or neutral_colour, not both")
+    share = _Percentile(percentile)
+    # Checked before the statistics pass rather than after it.
+    limit = _MaxOutputBytes(max_output_bytes)
+    if neutral_colour is not None:
+        colour = _Colour(neutral_colour)
+        chosen = (ctypes.c_int32 * 3)()
+        L.lib.quindle_bmp_neutral_percentages(colour[0], colour[1], colour[2], chosen)
+        percentages = Percentages(*chosen)
+    else:
+        if target is not None:
+            source = _Rereadable(source)
+        start = source.tell() if hasattr(source, "tell") else None  # type: ignore[union-attr]
+        measured = stats(source, point=neutral, percentile=share)
+        if start is not None:
+            source.seek(start)  # type: ignore[union-attr]
+        if neutral is not None:
+            if measured.neutral is None:
+                raise ValueError(
+                    f"the point {neutral} lies outside the counted rows of the "
+                    f"{measured.width} x {measured.height} picture"
+                )
+            percentages = measured.neutral
+        elif method == "white-patch":
+            percentages = measured.white_patch
+        else:
+            percentages = measured.gray_world
+    if target is not None:
+        brighten(
+            source,
+            target,
+            red=percentages.red,
+            green=percentages.green,
+            blue=percentages.blue,
+            max_output_bytes=limit,
+        )
+    return percentages
 
 
 def library_version() -> str:

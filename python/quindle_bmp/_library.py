@@ -90,6 +90,26 @@ def _installed() -> str:
     return ctypes.util.find_library("quindle-bmp") or LIBRARY_NAME
 
 
+class Statistics(ctypes.Structure):
+    _fields_ = [
+        ("width", ctypes.c_int32),
+        ("height", ctypes.c_int32),
+        ("rows_present", ctypes.c_int64),
+        ("rows_declared", ctypes.c_int64),
+        ("cut_short", ctypes.c_int),
+        ("pixels", ctypes.c_uint64),
+        ("histogram", (ctypes.c_uint64 * 256) * 3),
+        ("least", ctypes.c_int32 * 3),
+        ("most", ctypes.c_int32 * 3),
+        ("mean", ctypes.c_double * 3),
+        ("gray_world", ctypes.c_int32 * 3),
+        ("white_patch", ctypes.c_int32 * 3),
+        ("point_found", ctypes.c_int),
+        ("point_colour", ctypes.c_uint8 * 3),
+        ("neutral", ctypes.c_int32 * 3),
+    ]
+
+
 def _load() -> ctypes.CDLL:
     # A library named by the environment, else the one the wheel carries,
     # then an installed one (looked for last: finding it runs ldconfig).
@@ -163,5 +183,21 @@ lib.quindle_bmp_scale.argtypes = [
     _P,
 ]
 lib.quindle_bmp_scale.restype = ctypes.c_int
+lib.quindle_bmp_measure.argtypes = [
+    ctypes.POINTER(Input),
+    ctypes.c_double,
+    ctypes.c_int32,
+    ctypes.c_int32,
+    ctypes.POINTER(Statistics),
+    _P,
+]
+lib.quindle_bmp_measure.restype = ctypes.c_int
+lib.quindle_bmp_neutral_percentages.argtypes = [
+    ctypes.c_uint8,
+    ctypes.c_uint8,
+    ctypes.c_uint8,
+    ctypes.POINTER(ctypes.c_int32),
+]
+lib.quindle_bmp_neutral_percentages.restype = None
 lib.quindle_bmp_info.argtypes = [ctypes.POINTER(Input), _P]
 lib.quindle_bmp_info.restype = ctypes.c_int

@@ -116,21 +116,27 @@ def test_ctrl_c_gives_the_right_result_or_keyboard_interrupt(
     assert 0 < finished < CALLS
 
 
-@pytest.mark.parametrize("signal_number", [signal.SIGTERM, signal.SIGKILL])
-def test_a_killed_call_leaves_no_temporary(tmp_path: Path, signal_number: int) -> None:
+@pytest.mark.parametrize(
+    "signal_number, replacing",
+    [(signal.SIGKILL, False), (signal.SIGKILL, True), (signal.SIGTERM, True)],
+)
+def test_a_killed_call_leaves_no_temporary(
+    tmp_path: Path, signal_number: int, replacing: bool
+) -> None:
     source = tmp_path / "in.bmp"
     source.write_bytes(photo(1400, 900))
     out = tmp_path / "out"
     out.mkdir()
-    # Creates new targets and replaces existing ones, in a loop, until killed.
+    # Creates new targets, or replaces existing ones, in a loop, until killed.
+    name = "{n % 3}" if replacing else "{n}"
     program = (
         "import quindle_bmp, itertools\n"
         "print('ready', flush=True)\n"
         "for n in itertools.count():\n"
-        f"    quindle_bmp.brighten({str(source)!r}, {str(out)!r} + f'/{{n % 3}}.bmp',"
+        f"    quindle_bmp.brighten({str(source)!r}, {str(out)!r} + f'/{name}.bmp',"
         " red=50 + 50 * (n % 2))\n"
     )
-    rng = random.Random(int(signal_number))
+    rng = random.Random(f"{signal_number} {replacing}")
     expected = [quindle_bmp.brighten(source, red=red) for red in (50, 100)]
     for _ in range(15):
         child = subprocess.Popen(
@@ -141,7 +147,17 @@ def test_a_killed_call_leaves_no_temporary(tmp_path: Path, signal_number: int) -
         child.send_signal(signal_number)
         child.wait(timeout=30)
         assert child.returncode == -signal_number
-        assert temporaries(out) == []
+        left = temporaries(out)
+        if replacing and left:
+            # A rename cannot take an unnamed file: for the instant between
+            # linking the finished output under a temporary name and renaming
+            # it over the target, it has a name. A kill there leaves that one
+            # whole output, never a partial one.
+            assert len(left) == 1
+            assert (out / left[0]).read_bytes() in expected
+            (out / left[0]).unlink()
+        else:
+            assert left == []
         for target in out.iterdir():
             assert target.read_bytes() in expected, target.name
 

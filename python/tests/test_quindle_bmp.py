@@ -355,6 +355,9 @@ def test_the_output_limit_refuses_bombs_as_pillow_does(tmp_path: Path) -> None:
         lambda: quindle_bmp.brighten(path, target),
         lambda: quindle_bmp.brighten(io.BytesIO(bomb), io.BytesIO()),
         lambda: quindle_bmp.scale(bomb, percent=1),
+        # Balance writes what brighten writes, under the same limit.
+        lambda: quindle_bmp.balance(path, target),
+        lambda: quindle_bmp.balance(io.BytesIO(bomb), io.BytesIO(), neutral_colour="808080"),
     ):
         with pytest.raises(quindle_bmp.TooLargeError, match="16384 x 16384 pixels at 24 bits"):
             call()
@@ -367,6 +370,8 @@ def test_the_output_limit_refuses_bombs_as_pillow_does(tmp_path: Path) -> None:
         assert len(quindle_bmp.brighten(small) or b"") == 6000054
     with pytest.raises(quindle_bmp.TooLargeError, match="max_output_bytes"):
         quindle_bmp.brighten(small, max_output_bytes=1 << 20)
+    with pytest.raises(quindle_bmp.TooLargeError, match="max_output_bytes"):
+        quindle_bmp.balance(small, io.BytesIO(), neutral_colour="808080", max_output_bytes=1 << 20)
     saved = quindle_bmp.MAX_OUTPUT_BYTES
     try:
         quindle_bmp.MAX_OUTPUT_BYTES = 1 << 20
@@ -387,6 +392,8 @@ def test_the_output_limit_refuses_bombs_as_pillow_does(tmp_path: Path) -> None:
         quindle_bmp.brighten(small, max_output_bytes=-1)
     with pytest.raises(TypeError):
         quindle_bmp.brighten(small, max_output_bytes=1.5)  # type: ignore[arg-type]
+    with pytest.raises(ValueError):
+        quindle_bmp.balance(small, max_output_bytes=-1)
 
 
 def test_the_gil_is_released_during_a_call(tmp_path: Path) -> None:

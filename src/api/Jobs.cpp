@@ -1,5 +1,6 @@
 #include "api/Jobs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "bmp/BmpLayout.h"
 #include "bmp/BmpReader.h"
 #include "bmp/BmpWriter.h"
+#include "jobs/BalanceChoice.h"
 #include "jobs/BrightnessJob.h"
 #include "jobs/DecodeJob.h"
 #include "files/CallbackStreams.h"
@@ -25,6 +27,8 @@
 #include "jobs/RefusalReason.h"
 #include "jobs/RowsWarning.h"
 #include "jobs/ScaleJob.h"
+#include "jobs/StatisticsJob.h"
+#include "utilities/Rescaling.h"
 
 namespace quindle::api {
 namespace {
@@ -267,6 +271,18 @@ JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& out
                            std::to_string(decoded.form.height) +
                            " rows present; the missing rows are written white");
   }
+  // The new size is bound as a declared one is, before it is made: a few
+  // bytes scaled up to gigabytes are refused too.
+  if (const std::optional<RescaledSize> planned =
+          RescaledSizeOf(mode, image.Width(), image.Height(), size)) {
+    const auto outputBytes =
+        static_cast<std::uint64_t>(WrittenFileSize({planned->width, planned->height, 24, 0, 0}));
+    const std::uint64_t inputBytes = replay.Consumed() + source->Remaining().value_or(0);
+    if (ExceedsOutputLimit(outputBytes, inputBytes, maxOutputBytes)) {
+      return TooLarge(LargeOutput{planned->width, planned->height, 24, outputBytes, inputBytes,
+                                  maxOutputBytes, true});
+    }
+  }
   opened.Close();
   if (const ScaleStatus scaled = ScaleLoaded(image, mode, size); scaled != ScaleStatus::Scaled) {
     job.error = scaled == ScaleStatus::TooLarge ? QUINDLE_BMP_ERROR_TOO_LARGE
@@ -330,6 +346,55 @@ JobReport InfoJob(const quindle_bmp_input& input, HeaderRecord& record) {
     job.message = record.Info().reason;
     const std::error_code system = report.openError ? report.openError : report.readError;
     job.systemError = report.folder ? EISDIR : system.value();
+  }
+  return job;
+}
+
+JobReport MeasureJob(const quindle_bmp_input& input, double whitePercentile,
+                     std::int32_t pointX, std::int32_t pointY, quindle_bmp_statistics& statistics) {
+  OpenedInput opened(input);
+  PeekedSource* source = opened.Source();
+  if (source == nullptr) return opened.Refusal(LoadStatus::CannotOpen);
+  std::optional<PixelPoint> point;
+  if (pointX >= 0 && pointY >= 0) point = PixelPoint{pointX, pointY};
+  const StatisticsJobOutcome outcome = MeasureStreamJob(*source, point);
+  if (!outcome.Succeeded()) return opened.Refusal(outcome.load, outcome.form);
+  statistics = {};
+  const PixelTally& tally = outcome.tally;
+  const ChannelHistograms& histograms = tally.histograms;
+  statistics.width = outcome.width;
+  statistics.height = outcome.height;
+  statistics.rows_present = tally.rowsPresent;
+  statistics.rows_declared = tally.rowsDeclared;
+  statistics.cut_short = tally.cutShort ? 1 : 0;
+  statistics.pixels = histograms.Count();
+  const auto spread = [](const ChannelPercentages& percentages, std::int32_t* into) {
+    into[0] = percentages.red;
+    into[1] = percentages.green;
+    into[2] = percentages.blue;
+  };
+  for (std::size_t c = 0; c < kChannels.size(); ++c) {
+    const Channel channel = kChannels[c];
+    const ChannelHistograms::Bins& bins = histograms.Of(channel);
+    std::copy(bins.begin(), bins.end(), statistics.histogram[c]);
+    statistics.least[c] = histograms.Least(channel);
+    statistics.most[c] = histograms.Most(channel);
+    statistics.mean[c] = histograms.Mean(channel);
+  }
+  spread(GrayWorldPercentages(histograms), statistics.gray_world);
+  spread(WhitePatchPercentages(histograms, whitePercentile), statistics.white_patch);
+  if (tally.point) {
+    statistics.point_found = 1;
+    statistics.point_colour[0] = tally.point->red;
+    statistics.point_colour[1] = tally.point->green;
+    statistics.point_colour[2] = tally.point->blue;
+    spread(NeutralPercentages(*tally.point), statistics.neutral);
+  }
+  JobReport job;
+  if (tally.cutShort) {
+    job.warnings.push_back("cut short: " + std::to_string(tally.rowsPresent) + " of " +
+                           std::to_string(tally.rowsDeclared) +
+                           " rows present; only those are counted");
   }
   return job;
 }

@@ -18,5 +18,7 @@ JobReport BrightenJob(const quindle_bmp_input& input, const quindle_bmp_output& 
 JobReport ScaleJob(const quindle_bmp_input& input, const quindle_bmp_output& output, char mode,
                    std::int32_t size, std::uint64_t maxOutputBytes);
 JobReport InfoJob(const quindle_bmp_input& input, HeaderRecord& record);
+JobReport MeasureJob(const quindle_bmp_input& input, double whitePercentile,
+                     std::int32_t pointX, std::int32_t pointY, quindle_bmp_statistics& statistics);
 
 }  // namespace quindle::api

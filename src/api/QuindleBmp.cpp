@@ -9,6 +9,7 @@
 
 #include "api/Jobs.h"
 #include "api/ResultObject.h"
+#include "jobs/BalanceChoice.h"
 #include "quindle-bmp.h"
 
 namespace {
@@ -214,6 +215,33 @@ quindle_bmp_error quindle_bmp_info(const quindle_bmp_input* input, quindle_bmp_r
     result->hasHeader = true;
     return job;
   });
+}
+
+quindle_bmp_error quindle_bmp_measure(const quindle_bmp_input* input, double white_percentile,
+                                      int32_t point_x, int32_t point_y,
+                                      quindle_bmp_statistics* statistics,
+                                      quindle_bmp_result* result) {
+  if (result != nullptr) result->hasHeader = false;
+  return Run(result, [&] {
+    if (const char* problem = InputProblem(input)) return ArgumentError(problem);
+    if (statistics == nullptr) return ArgumentError("no statistics to fill given");
+    if (white_percentile == 0) white_percentile = quindle::kDefaultWhitePercentile;
+    // Written this way round, NaN is refused too.
+    if (!(white_percentile > 0 && white_percentile <= 100)) {
+      return ArgumentError("the white percentile must lie above 0 and at most 100");
+    }
+    return quindle::api::MeasureJob(*input, white_percentile, point_x, point_y, *statistics);
+  });
+}
+
+void quindle_bmp_neutral_percentages(uint8_t red, uint8_t green, uint8_t blue,
+                                     int32_t percentages[3]) {
+  if (percentages == nullptr) return;
+  const quindle::ChannelPercentages chosen =
+      quindle::NeutralPercentages(quindle::MakeColor(red, green, blue));
+  percentages[0] = chosen.red;
+  percentages[1] = chosen.green;
+  percentages[2] = chosen.blue;
 }
 
 }  // extern "C"

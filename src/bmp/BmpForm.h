@@ -78,8 +78,8 @@ struct BmpForm {
   bool masksStored = false;  // the masks come from the file, not the defaults
   // Bytes from the start of the file to the end of the palette or masks.
   std::int64_t formBytes = 0;
-  // Where a V5 file's embedded profile starts when it follows the pixels; 0
-  // otherwise.
+  // Where a V5 file's embedded profile starts when it follows bfOffBits; 0
+  // otherwise. A run-length stream ends there if not before.
   std::int64_t profileStart = 0;
 
   bool Indexed() const { return depth <= 8; }

@@ -8,6 +8,12 @@ inline constexpr std::uint16_t kBmpSignature = 19778;  // "BM" in file order
 inline constexpr std::int64_t kFileHeaderSize = 14;
 inline constexpr std::int64_t kInfoHeaderSize = 40;
 inline constexpr std::int64_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+// OS/2 2.x info headers may stop after any field from biBitCount on: 16 to 39
+// bytes hold the 40-byte header's first fields, and the palette follows them.
+inline constexpr std::int64_t kShortestOs2InfoHeader = 16;
+inline constexpr bool IsShortOs2InfoHeader(std::uint32_t biSize) {
+  return biSize >= kShortestOs2InfoHeader && biSize < kInfoHeaderSize;
+}
 inline constexpr std::int64_t kPaletteEntrySize = 4;
 inline constexpr std::int64_t kMaskAreaSize = 12;  // three 32-bit channel masks
 

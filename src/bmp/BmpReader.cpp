@@ -158,12 +158,22 @@ LoadStatus ClassifyHeaders(const InfoHeader& info) {
 
 LoadStatus ReadHeaders(ByteSource& source, FileHeader& file, InfoHeader& info) {
   std::array<std::uint8_t, kHeadersSize> bytes{};
-  const std::size_t got = source.Read(bytes.data(), bytes.size());
+  // The file header and biSize first: a short OS/2 2.x header ends before 54.
+  constexpr std::size_t kSizeEnd = kFileHeaderSize + 4;
+  std::size_t got = source.Read(bytes.data(), kSizeEnd);
+  const std::uint32_t biSize = got == kSizeEnd ? LoadLittleEndian32(&bytes[kFileHeaderSize]) : 0;
+  const std::size_t headersEnd =
+      kFileHeaderSize + (IsShortOs2InfoHeader(biSize) ? biSize : kInfoHeaderSize);
+  if (got == kSizeEnd) got += source.Read(bytes.data() + kSizeEnd, headersEnd - kSizeEnd);
   if (source.Error()) return LoadStatus::ReadError;
   // Without two bytes the signature keeps its default and the file counts as
   // cut short.
   if (got >= 2 && LoadLittleEndian16(bytes.data()) != kBmpSignature) return LoadStatus::NotBmp;
-  if (got < bytes.size()) return LoadStatus::HeadersCutShort;
+  if (got < headersEnd) return LoadStatus::HeadersCutShort;
+  // A field the short header does not hold whole is absent: 0.
+  const std::size_t fieldsEnd =
+      headersEnd < kHeadersSize ? headersEnd - (headersEnd - kFileHeaderSize) % 4 : headersEnd;
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(fieldsEnd), bytes.end(), 0);
   ParseHeaders(bytes, file, info);
   return ClassifyHeaders(info);
 }

@@ -48,7 +48,9 @@ LoadStatus ClassifyHeaders(const InfoHeader& info);
 
 // Reads both headers from the start of a source as Load does and judges them:
 // NotBmp, HeadersCutShort, ReadError, a refusal, or Loaded when Load would go
-// on to read the pixels.
+// on to read the pixels. A short OS/2 2.x info header (16 to 39 bytes) is
+// read at its own length, the fields it does not hold whole as 0, and the
+// source is left at its end.
 LoadStatus ReadHeaders(ByteSource& source, FileHeader& file, InfoHeader& info);
 LoadStatus ReadAndClassifyHeaders(std::FILE* stream, FileHeader& file, InfoHeader& info);
 

@@ -38,6 +38,13 @@ bool PaletteFollowsLongerHeader(const FileHeader& file, const InfoHeader& info) 
   return kFileHeaderSize + std::int64_t{info.biSize} + declared * kPaletteEntrySize <= offBits;
 }
 
+// Where the info header ends as the reader has read it: a short OS/2 2.x
+// header at its own length, every other one after 40 bytes.
+std::int64_t InfoHeaderEnd(const InfoHeader& info) {
+  return kFileHeaderSize +
+         (IsShortOs2InfoHeader(info.biSize) ? std::int64_t{info.biSize} : kInfoHeaderSize);
+}
+
 // Where the colour area ends, counted as a full palette.
 std::int64_t ReadPalette(ByteSource& source, const FileHeader& file, const InfoHeader& info,
                          std::vector<ColorQuad>& palette) {
@@ -47,7 +54,7 @@ std::int64_t ReadPalette(ByteSource& source, const FileHeader& file, const InfoH
   WriteStandardPalette(depth, palette);
 
   const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
-  std::int64_t paletteStart = kHeadersSize;
+  std::int64_t paletteStart = InfoHeaderEnd(info);
   if (PaletteFollowsLongerHeader(file, info)) {
     source.Skip(info.biSize - static_cast<std::uint64_t>(kInfoHeaderSize));
     paletteStart = kFileHeaderSize + std::int64_t{info.biSize};
@@ -79,7 +86,7 @@ ChannelMasks ReadMasks(ByteSource& source) {
 
 ColourArea ReadColourArea(ByteSource& source, const FileHeader& file, const InfoHeader& info) {
   ColourArea area;
-  std::int64_t colourAreaEnd = kHeadersSize;
+  std::int64_t colourAreaEnd = InfoHeaderEnd(info);
   if (IsIndexedDepth(info.biBitCount)) {
     colourAreaEnd = ReadPalette(source, file, info, area.palette);
   } else if (info.biBitCount == 16 && info.biCompression == kCompressionBitFields) {

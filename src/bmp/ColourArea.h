@@ -25,6 +25,8 @@ struct ColourArea {
 // rows. bfOffBits says how many palette entries the file holds; a longer info
 // header (V2 to V5, OS/2 2.x) of an indexed file ends before its palette, a
 // header size no writer uses only when the declared palette fits after it.
+// After a short OS/2 2.x header (16 to 39 bytes) the colour area starts at
+// the header's end, where the source stands once ReadHeaders has read it.
 ColourArea ReadColourArea(ByteSource& source, const FileHeader& file, const InfoHeader& info);
 
 }  // namespace quindle

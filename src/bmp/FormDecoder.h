@@ -4,6 +4,7 @@
 #include <span>
 
 #include "bmp/BmpForm.h"
+#include "bmp/DecodedRows.h"
 #include "files/ByteSource.h"
 #include "image/BitmapImage.h"
 
@@ -27,5 +28,12 @@ std::int32_t DecodedDepth(const BmpForm& form);
 // TooManyPixels for a grid above the limit, or ReadError.
 FormStatus DecodeForm(const BmpForm& form, std::int64_t consumed, ByteSource& source,
                       BitmapImage& image, FormDecodeResult& result);
+
+// The same rows handed to `rows` as the file stores them, only those and the
+// columns it wants: a row at a time whatever the file declares. Uncompressed
+// rows are not read past the last row wanted (the result then counts the
+// rows read); a run-length stream is read to its end.
+FormStatus DecodeFormRows(const BmpForm& form, std::int64_t consumed, ByteSource& source,
+                          DecodedRows& rows, FormDecodeResult& result);
 
 }  // namespace quindle

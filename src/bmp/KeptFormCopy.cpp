@@ -219,7 +219,9 @@ class RunLengthWalk {
 void CopyRunLength(const BmpForm& form, const PixelValueMap& map, Copier& copier,
                    KeptFormCopyResult& result) {
   RunLengthWalk walk(map, form.encoding == PixelEncoding::Rle4);
-  // A stream without its end stops where an embedded profile starts.
+  // The stream ends where an embedded profile starts, if not before: the
+  // profile is never read as pixels, also when the stream's end would lie
+  // past it.
   std::int64_t left = form.profileStart > 0 ? form.profileStart - form.PixelStart()
                                             : std::int64_t{-1};
   while (!walk.Ended() && left != 0 && copier.Written()) {

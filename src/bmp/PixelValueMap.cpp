@@ -9,6 +9,8 @@ namespace quindle {
 namespace {
 
 constexpr std::uint32_t kLargestTabledWidth = 16;
+// Every value of a field up to 24 bits wide is exact in single precision.
+constexpr std::uint32_t kLargestSingleValue = (std::uint32_t{1} << 24) - 1;
 
 std::uint32_t MostOf(std::uint32_t width) {
   return width >= 32 ? std::uint32_t{0xFFFFFFFF} : (std::uint32_t{1} << width) - 1;
@@ -17,10 +19,16 @@ std::uint32_t MostOf(std::uint32_t width) {
 }  // namespace
 
 std::uint32_t ScaleField(std::uint32_t value, float factor, std::uint32_t most) {
+  if (most > kLargestSingleValue) {
+    // Single precision would round a value this wide before the multiply.
+    const double product = static_cast<double>(value) * static_cast<double>(factor);
+    if (product < 0.0) return 0;
+    if (product >= static_cast<double>(most)) return most;
+    return static_cast<std::uint32_t>(product);
+  }
   const float product = static_cast<float>(value) * factor;
   if (product < 0.0f) return 0;
-  // Compared in single precision as the product is; at or past the largest
-  // value (rounded up to a power of two above 24 bits) the field is full.
+  // Compared in single precision as the product is.
   if (product >= static_cast<float>(most)) return most;
   return static_cast<std::uint32_t>(product);
 }

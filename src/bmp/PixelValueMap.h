@@ -16,8 +16,9 @@ struct ChannelFactors {
   float blue = 1.0f;
 };
 
-// A field value times a factor in single precision, truncated toward zero and
-// clamped to 0..most: at 8 bits exactly the module's component adjustment.
+// A field value times a factor, truncated toward zero and clamped to 0..most:
+// in single precision up to 24 bits (at 8 bits exactly the module's component
+// adjustment), in double precision above, where every value is exact.
 std::uint32_t ScaleField(std::uint32_t value, float factor, std::uint32_t most);
 
 // Maps the stored pixel values of one file in its own form: indices to the

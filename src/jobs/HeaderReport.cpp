@@ -1,13 +1,20 @@
 #include "jobs/HeaderReport.h"
 
+#include <algorithm>
+#include <array>
+
+#include "bmp/BmpLayout.h"
 #include "files/ByteSource.h"
 #include "files/PlatformFiles.h"
+#include "jobs/LoadVerdict.h"
 
 namespace quindle {
 
 bool HeaderReport::HeadersRead() const {
-  return !folder && !openError && !readError && status != LoadStatus::NotBmp &&
-         status != LoadStatus::HeadersCutShort && status != LoadStatus::CannotOpen;
+  if (folder || openError || readError) return false;
+  if (formStatus == FormStatus::Read) return true;
+  return status != LoadStatus::NotBmp && status != LoadStatus::HeadersCutShort &&
+         status != LoadStatus::CannotOpen;
 }
 
 bool HeaderReport::Reads() const {
@@ -26,13 +33,23 @@ HeaderReport InspectBytes(std::vector<std::uint8_t> firstBytes) {
   report.firstBytes = std::move(firstBytes);
   report.status = LoadStatus::HeadersCutShort;
   if (report.firstBytes.empty()) return report;
-  // The reader's own judgement of the same bytes.
+  // The reader's own judgement of the same bytes, and the jobs' choice of
+  // path: a file the module's job does not take goes to the reading mode.
   MemorySource source(report.firstBytes);
   report.status = ReadHeaders(source, report.file, report.info);
+  if (report.status == LoadStatus::Loaded) report.status = JudgeAsLoad(report.firstBytes);
   if (report.status != LoadStatus::Loaded && report.status != LoadStatus::NotBmp) {
     MemorySource again(report.firstBytes);
     std::vector<std::uint8_t> consumed;
     report.formStatus = ReadForm(again, report.form, consumed);
+  }
+  if (report.status == LoadStatus::HeadersCutShort && report.formStatus == FormStatus::Read) {
+    // A file shorter than 54 bytes the reading mode reads (an OS/2 1.x
+    // header): its fields as far as it holds them.
+    std::array<std::uint8_t, kHeadersSize> padded{};
+    std::copy_n(report.firstBytes.begin(), std::min(report.firstBytes.size(), padded.size()),
+                padded.begin());
+    ParseHeaders(padded, report.file, report.info);
   }
   return report;
 }

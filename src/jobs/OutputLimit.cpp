@@ -3,8 +3,10 @@
 namespace quindle {
 
 std::string LargeOutputReason(const LargeOutput& refused) {
-  return "it declares " + std::to_string(refused.width) + " x " + std::to_string(refused.height) +
-         " pixels at " + std::to_string(refused.depth) + " bits: " +
+  const std::string size = std::to_string(refused.width) + " x " + std::to_string(refused.height);
+  return (refused.newSize ? "scaling to " + size + " pixels gives "
+                          : "it declares " + size + " pixels at " + std::to_string(refused.depth) +
+                                " bits: ") +
          std::to_string(refused.outputBytes) + " bytes of output from " +
          std::to_string(refused.inputBytes) + " bytes of input, over the limit of " +
          std::to_string(refused.maxOutputBytes) + " bytes (and " +

@@ -37,10 +37,13 @@ struct LargeOutput {
   std::uint64_t outputBytes = 0;
   std::uint64_t inputBytes = 0;
   std::uint64_t maxOutputBytes = 0;
+  // The size is a rescale's new one, not what the file declares.
+  bool newSize = false;
 };
 
 // "it declares 16384 x 16384 pixels at 24 bits: 805306422 bytes of output
-// from 54 bytes of input, ...", to be followed by how the door allows it.
+// from 54 bytes of input, ..." ("scaling to 16384 x 16384 pixels gives ..."
+// for a new size), to be followed by how the door allows it.
 std::string LargeOutputReason(const LargeOutput& refused);
 
 }  // namespace quindle

@@ -484,6 +484,7 @@ Bytes Declaring(std::int32_t width, std::int32_t height) {
 // The output limit refuses what a few header bytes declare, from every kind
 // of input, and lets through what a file really holds and what keeps its form.
 TEST(CInterface, TheOutputLimitRefusesBombsAndNothingElse) {
+  constexpr std::uint64_t kDefaultLimit = std::uint64_t{64} << 20;
   testing::TempDir temp;
   const Bytes bomb = Declaring(16384, 16384);
   const std::string bombPath = (temp / "bomb.bmp").string();
@@ -525,6 +526,23 @@ TEST(CInterface, TheOutputLimitRefusesBombsAndNothingElse) {
             QUINDLE_BMP_OK);
   EXPECT_EQ(memory.Take().size(), 6000054u);
 
+  // A small file that holds its pixels, scaled to 8000 pixels wide
+  // (97 MB from 25 KB): the new size is refused as a declared one is, and
+  // named; lifted, it is written.
+  const Bytes card = testing::ReadBytes(Suite() / "g/rgb24.bmp");
+  const quindle_bmp_input cardInput = MemoryInput(card);
+  quindle_bmp_result_set_max_output_bytes(result.get(), kDefaultLimit);
+  EXPECT_EQ(quindle_bmp_scale(&cardInput, &memory.output, QUINDLE_BMP_SCALE_WIDTH, 8000, result.get()),
+            QUINDLE_BMP_ERROR_TOO_LARGE);
+  const std::string scaled = quindle_bmp_result_message(result.get());
+  EXPECT_NE(scaled.find("scaling to 8000 x 4031 pixels gives 96744054 bytes"), std::string::npos)
+      << scaled;
+  EXPECT_EQ(memory.data, nullptr);
+  quindle_bmp_result_set_max_output_bytes(result.get(), UINT64_MAX);
+  EXPECT_EQ(quindle_bmp_scale(&cardInput, &memory.output, QUINDLE_BMP_SCALE_WIDTH, 8000, result.get()),
+            QUINDLE_BMP_OK);
+  EXPECT_EQ(memory.Take().size(), 96744054u);
+
   // A file holding its pixels passes any limit, and so does one kept in its
   // own form (run-length here), which never grows.
   quindle_bmp_result_set_max_output_bytes(result.get(), 1);
@@ -543,6 +561,66 @@ TEST(CInterface, TheOutputLimitRefusesBombsAndNothingElse) {
 TEST(CInterface, VersionAndCodesAreDescribed) {
   EXPECT_STREQ(quindle_bmp_version(), QUINDLE_PROJECT_VERSION);
   EXPECT_STREQ(quindle_bmp_error_text(QUINDLE_BMP_ERROR_NOT_BMP), "not a BMP file");
+}
+
+}  // namespace
+}  // namespace quindle
+
+namespace quindle {
+namespace {
+
+TEST(CInterface, MeasureGivesTheStatisticsAndTheToolsBalanceFromEveryInput) {
+  const fs::path path = Suite() / "g" / "pal8rle.bmp";  // 127 x 64, read in its own form
+  const Bytes bytes = testing::ReadBytes(path);
+  const Result result = NewResult();
+  quindle_bmp_statistics fromPath{};
+  ASSERT_EQ(quindle_bmp_measure(nullptr, 0, -1, -1, &fromPath, result.get()),
+            QUINDLE_BMP_ERROR_ARGUMENT);
+  const std::string name = path.string();
+  const quindle_bmp_input byPath = PathInput(name);
+  ASSERT_EQ(quindle_bmp_measure(&byPath, 0, 3, 60, &fromPath, result.get()), QUINDLE_BMP_OK);
+  EXPECT_EQ(fromPath.width, 127);
+  EXPECT_EQ(fromPath.rows_present, 64);
+  EXPECT_EQ(fromPath.pixels, 127u * 64u);
+  std::uint64_t total = 0;
+  for (const std::uint64_t bin : fromPath.histogram[1]) total += bin;
+  EXPECT_EQ(total, fromPath.pixels);
+  EXPECT_EQ(fromPath.point_found, 1);
+  const quindle_bmp_input inMemory = MemoryInput(bytes);
+  quindle_bmp_statistics fromMemory{};
+  ASSERT_EQ(quindle_bmp_measure(&inMemory, 0, 3, 60, &fromMemory, nullptr), QUINDLE_BMP_OK);
+  EXPECT_EQ(std::memcmp(&fromPath.histogram, &fromMemory.histogram, sizeof fromPath.histogram), 0);
+  EXPECT_EQ(std::vector<std::int32_t>(fromPath.gray_world, fromPath.gray_world + 3),
+            std::vector<std::int32_t>(fromMemory.gray_world, fromMemory.gray_world + 3));
+  ReadState state{&bytes};
+  const quindle_bmp_input byCallback = CallbackInput(state);
+  quindle_bmp_statistics fromCallback{};
+  ASSERT_EQ(quindle_bmp_measure(&byCallback, 0, -1, -1, &fromCallback, result.get()), QUINDLE_BMP_OK)
+      << quindle_bmp_result_message(result.get());
+  EXPECT_EQ(fromCallback.mean[2], fromPath.mean[2]);
+  EXPECT_EQ(fromCallback.point_found, 0);
+
+  // Refusals as every call gives them; a file cut short is measured on its rows.
+  quindle_bmp_statistics refused{};
+  for (const double percentile : {-1.0, 100.5}) {
+    EXPECT_EQ(quindle_bmp_measure(&inMemory, percentile, -1, -1, &refused, result.get()),
+              QUINDLE_BMP_ERROR_ARGUMENT);
+  }
+  EXPECT_EQ(quindle_bmp_measure(&inMemory, 0, -1, -1, nullptr, result.get()), QUINDLE_BMP_ERROR_ARGUMENT);
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const quindle_bmp_input notBmp = MemoryInput(png);
+  EXPECT_EQ(quindle_bmp_measure(&notBmp, 0, -1, -1, &refused, result.get()), QUINDLE_BMP_ERROR_NOT_BMP);
+  Bytes cut = testing::ReadBytes(Suite() / "g" / "rgb24.bmp");
+  cut.resize(54 + 384 * 10 + 100);
+  const quindle_bmp_input cutShort = MemoryInput(cut);
+  ASSERT_EQ(quindle_bmp_measure(&cutShort, 0, -1, -1, &refused, result.get()), QUINDLE_BMP_OK);
+  EXPECT_EQ(refused.rows_present, 10);
+  EXPECT_EQ(refused.cut_short, 1);
+  ASSERT_EQ(quindle_bmp_result_warning_count(result.get()), 1u);
+
+  std::int32_t neutral[3] = {};
+  quindle_bmp_neutral_percentages(102, 128, 147, neutral);
+  EXPECT_EQ(std::vector<std::int32_t>(neutral, neutral + 3), (std::vector<std::int32_t>{124, 99, 86}));
 }
 
 }  // namespace

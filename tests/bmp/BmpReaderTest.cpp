@@ -393,6 +393,37 @@ TEST(Load, PaletteAfterAnUnusualHeaderSizeOnlyWhenItFits) {
   }
 }
 
+// An OS/2 2.x header of 16 to 39 bytes holds the 40-byte header's first
+// fields; the palette follows it, and the fields it does not hold whole
+// (0xEE filler in the cases cut inside one) count as 0.
+TEST(Load, ShortOs2HeadersAreReadInTheirOwnLayout) {
+  for (const std::uint32_t infoSize : {16u, 18u, 20u, 23u, 24u, 32u, 36u, 39u}) {
+    SCOPED_TRACE(infoSize);
+    const std::uint32_t offBits = 14 + infoSize + 8;
+    ByteWriter writer;
+    writer.Bytes({'B', 'M'}).U32(offBits + 12).U32(0).U32(offBits);
+    writer.U32(infoSize).U32(1).U32(3).U16(1).U16(1);
+    // Compression 0 where the header holds it, resolution 2835 where it does.
+    for (std::uint32_t at = 16; at < infoSize; at += 4) {
+      if (at + 4 > infoSize) {
+        writer.Repeat(0xEE, infoSize - at);
+      } else {
+        writer.U32(at == 24 || at == 28 ? 2835 : 0);
+      }
+    }
+    writer.Bytes({0, 0, 255, 0, 255, 0, 0, 0});  // red, blue
+    writer.U32(0).U32(0x80).U32(0);               // rows from the bottom
+    BitmapImage image;
+    ASSERT_EQ(LoadBytes(image, writer.Take()), LoadStatus::Loaded);
+    ASSERT_EQ(image.Height(), 3);
+    EXPECT_EQ(image.ReadPixel(0, 0), MakeColor(255, 0, 0));
+    EXPECT_EQ(image.ReadPixel(0, 1), MakeColor(0, 0, 255));
+    EXPECT_EQ(image.ReadPixel(0, 2), MakeColor(255, 0, 0));
+    EXPECT_EQ(image.xPixelsPerMeter, infoSize >= 28 ? 2835 : 0);
+    EXPECT_EQ(image.yPixelsPerMeter, infoSize >= 32 ? 2835 : 0);
+  }
+}
+
 TEST(Load, HostileOffsetsAndSizesAreHandledWithoutHugeBuffers) {
   BitmapImage image;
   for (const std::uint32_t offBits : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {

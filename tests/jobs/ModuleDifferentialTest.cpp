@@ -1,5 +1,6 @@
 // The tool's brightness job against the exported function: every file the
-// exported function reads gives the function's bytes, every file the
+// exported function reads gives the function's bytes (but for a short OS/2
+// 2.x header, kept in its own form), every file the
 // function refuses is refused by the job too unless the reading mode reads it.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bmp/BmpLayout.h"
+#include "bmp/LittleEndian.h"
 #include "jobs/BrightnessJob.h"
 #include "support/Module.h"
 #include "support/NoiseFiles.h"
@@ -31,6 +34,15 @@ bool CompareWithModule(const fs::path& input, const testing::TempDir& dir, std::
   const std::int32_t result = testing::CallModule(input, fromModule, red, green, blue);
   const BrightnessJobOutcome outcome =
       BrightenFileJob(input.c_str(), fromJob.c_str(), red, green, blue);
+  const std::vector<std::uint8_t> bytes = testing::ReadBytes(input);
+  if (bytes.size() >= 18 && IsShortOs2InfoHeader(LoadLittleEndian32(&bytes[14]))) {
+    // A short OS/2 2.x header: the function writes a 40-byte one, the job
+    // keeps the file's own.
+    EXPECT_EQ(result, kModuleSucceeded);
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_TRUE(outcome.keptForm);
+    return true;
+  }
   if (result == kModuleSucceeded) {
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_FALSE(outcome.keptForm);

@@ -205,7 +205,7 @@ TEST(CommandLine, MistypedCommandsGetASuggestion) {
       {{"help", "scal"}, "'scal' is not a command; did you mean 'scale'?"},
       {{"frobnicate"}, "'frobnicate' is not a command\n"},
       {{"photo.bmp"}, "'photo.bmp' is not a command\n"},
-      {{}, "a command is required: brightness, info, scale or help"},
+      {{}, "a command is required: brightness, balance, info, scale or help"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args);

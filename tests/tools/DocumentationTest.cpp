@@ -63,7 +63,7 @@ Shell RunBash(const std::string& script) {
   return shell;
 }
 
-const std::vector<std::string> kCommands = {"brightness", "info", "scale", "help"};
+const std::vector<std::string> kCommands = {"brightness", "balance", "info", "scale", "help"};
 
 TEST(Documentation, ManPageCoversEveryCommandOptionAndStatus) {
   const std::string page = ManPage();
@@ -132,7 +132,8 @@ TEST(Documentation, BashCompletionOffersCommandsOptionsAndFiles) {
   };
   const Case cases[] = {
       {"quindle-bmp bri", "brightness\n"},
-      {"quindle-bmp \"\"", "brightness\ninfo\nscale\nhelp\n"},
+      {"quindle-bmp \"\"", "brightness\nbalance\ninfo\nscale\nhelp\n"},
+      {"quindle-bmp balance --method \"\"", "gray-world\nwhite-patch\n"},
       {"quindle-bmp help s", "scale\n"},
       {"quindle-bmp brightness --out", "--output\n--output-dir\n"},
       {"quindle-bmp brightness --output-dir \"\"", "scans\n"},
@@ -146,7 +147,7 @@ TEST(Documentation, BashCompletionOffersCommandsOptionsAndFiles) {
     EXPECT_EQ(shell.out, c.expected) << c.words;
   }
   // Every long option of every command is offered.
-  for (const std::string command : {"brightness", "info", "scale"}) {
+  for (const std::string command : {"brightness", "balance", "info", "scale"}) {
     const Shell shell = RunBash(complete + "complete_words quindle-bmp " + command + " --");
     for (const std::string& option : LongOptions({command, "--help"})) {
       EXPECT_NE(shell.out.find(option + "\n"), std::string::npos) << command << " " << option;

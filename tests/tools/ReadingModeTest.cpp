@@ -99,10 +99,18 @@ TEST(ReadingMode, AFileCutShortIsBrightenedCutShortWithAWarning) {
   const ToolRun early = RunTool({"brightness", Suite("q/pal8rlecut.bmp"), "-o", dir / "out.bmp"});
   EXPECT_EQ(early.status, 0);
   EXPECT_EQ(early.err, "");
-  // Scale needs the whole grid, which is above the limit.
+  // Scale streams too: only the new grid is bound by the limit.
   const ToolRun big = RunTool({"scale", Suite("b/reallybig.bmp"), "-o", dir / "big.bmp", "-p", "1"});
   EXPECT_EQ(big.status, 1);
-  EXPECT_NE(big.err.find("pixels exceeds the limit of 268435456"), std::string::npos) << big.err;
+  EXPECT_NE(big.err.find("the new size would exceed the limit of 268435456 pixels"), std::string::npos)
+      << big.err;
+  const ToolRun fit = RunTool({"scale", Suite("b/reallybig.bmp"), "-o", dir / "big.bmp", "--fit", "100"});
+  EXPECT_EQ(fit.status, 0) << fit.err;
+  BitmapImage image;
+  ASSERT_TRUE(Load(image, (dir / "big.bmp").c_str()));
+  EXPECT_EQ(image.Width(), 100);
+  EXPECT_EQ(image.Height(), 66);
+  EXPECT_EQ(image.ReadPixel(50, 30), kWhite);  // rows the file does not hold
 }
 
 TEST(ReadingMode, InfoNamesTheForm) {

@@ -84,29 +84,64 @@ TEST(Warnings, ATinyFileDeclaringAHugeImageIsNamed) {
 }
 
 // 154 bytes that declare 16384 x 16384 pixels: 805 MB of output, refused
-// unless allowed, from a file and from a pipe alike; the target stays as it was.
+// unless allowed, from a file and from a pipe alike, by brightness and by
+// balance, which writes what brightness writes; the target stays as it was.
 TEST(Warnings, ABombIsRefusedUnlessAllowed) {
   testing::TempDir dir;
   const std::vector<std::uint8_t> bytes = CardStartDeclaring(16384, 16384);
-  testing::WriteBytes(dir / "bomb.bmp", bytes);
   const std::string reason =
       ": it declares 16384 x 16384 pixels at 24 bits: 805306422 bytes of output from "
       "154 bytes of input, over the limit of 67108864 bytes (and 100 times the input); allow it "
       "with --allow-large";
+  for (const std::string command : {"brightness", "balance"}) {
+    SCOPED_TRACE(command);
+    testing::WriteBytes(dir / "bomb.bmp", bytes);
+    for (const std::string& input : {(dir / "bomb.bmp").string(), std::string("-")}) {
+      testing::ToolSetup setup;
+      setup.standardInput.assign(bytes.begin(), bytes.end());
+      const ToolRun run = RunTool({command, input, "-o", dir / "out.bmp"}, setup);
+      const std::string name = input == "-" ? "standard input" : "bomb.bmp";
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_NE(run.err.find(name + reason), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+    }
+    // A smaller declaration under the tool's flag: allowed, and written white.
+    testing::WriteBytes(dir / "bomb.bmp", CardStartDeclaring(5000, 5000));
+    EXPECT_EQ(RunTool({command, "-q", dir / "bomb.bmp", "-o", dir / "out.bmp"}).status, 1);
+    const ToolRun allowed =
+        RunTool({command, "-q", "--allow-large", dir / "bomb.bmp", "-o", dir / "out.bmp"});
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_EQ(fs::file_size(dir / "out.bmp"), 54u + 15000u * 5000u);
+    fs::remove(dir / "out.bmp");
+  }
+}
+
+// A scale whose new grid would be a bomb of its own: 154 bytes asked for
+// 16384 x 16384 pixels, refused from a file and a pipe unless allowed, and
+// the new size named; a request in proportion to the input passes.
+TEST(Warnings, AScaleToABombIsRefusedUnlessAllowed) {
+  testing::TempDir dir;
+  const std::vector<std::uint8_t> bytes = CardStartDeclaring(16384, 16384);
+  testing::WriteBytes(dir / "bomb.bmp", bytes);
+  const std::string reason =
+      ": scaling to 16384 x 16384 pixels gives 805306422 bytes of output from 154 bytes of "
+      "input, over the limit of 67108864 bytes (and 100 times the input); allow it with "
+      "--allow-large";
   for (const std::string& input : {(dir / "bomb.bmp").string(), std::string("-")}) {
     testing::ToolSetup setup;
     setup.standardInput.assign(bytes.begin(), bytes.end());
-    const ToolRun run = RunTool({"brightness", input, "-o", dir / "out.bmp"}, setup);
+    const ToolRun run = RunTool({"scale", input, "-o", dir / "out.bmp", "--percent", "100"}, setup);
     const std::string name = input == "-" ? "standard input" : "bomb.bmp";
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(name + reason), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "out.bmp"));
   }
-  // A smaller declaration under the tool's flag: allowed, and written white.
+  const ToolRun small = RunTool({"scale", dir / "bomb.bmp", "-o", dir / "out.bmp", "--fit", "100"});
+  EXPECT_EQ(small.status, 0) << small.err;
   testing::WriteBytes(dir / "bomb.bmp", CardStartDeclaring(5000, 5000));
-  EXPECT_EQ(RunTool({"brightness", "-q", dir / "bomb.bmp", "-o", dir / "out.bmp"}).status, 1);
-  const ToolRun allowed =
-      RunTool({"brightness", "-q", "--allow-large", dir / "bomb.bmp", "-o", dir / "out.bmp"});
+  EXPECT_EQ(RunTool({"scale", dir / "bomb.bmp", "-o", dir / "out.bmp", "-p", "100"}).status, 1);
+  const ToolRun allowed = RunTool(
+      {"scale", "--allow-large", dir / "bomb.bmp", "-o", dir / "out.bmp", "-p", "100"});
   EXPECT_EQ(allowed.status, 0) << allowed.err;
   EXPECT_EQ(fs::file_size(dir / "out.bmp"), 54u + 15000u * 5000u);
 }

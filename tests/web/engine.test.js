@@ -9,7 +9,7 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { forms, makeBmp, npmBuild, random, root, runTool, suite } from './support/bmp-files.js';
 
-const { brighten, createEngine, QuindleError, simdSupported } = await import(path.join(npmBuild, 'index.js'));
+const { balance, brighten, createEngine, measure, QuindleError, simdSupported } = await import(path.join(npmBuild, 'index.js'));
 const engines = [await createEngine({ simd: false }), await createEngine({ simd: true })];
 const scratch = mkdtempSync(path.join(tmpdir(), 'quindle-web-'));
 process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
@@ -220,10 +220,31 @@ test('options are checked before any work: unknown keys, null, wrong types named
     [() => engine.decode(bytes, { view: 1 }), TypeError, /^view must be a boolean, not 1$/],
     [() => engine.decode(bytes, { maxWidth: 0 }), RangeError, /^maxWidth must be at least 1$/],
     [() => engine.decode(bytes, { maxHeight: '9' }), TypeError, /^maxHeight must be a 32-bit integer, not a string/],
+    [() => engine.measure(bytes, null), TypeError, /^measure options must be an object, not null$/],
+    [() => engine.measure(bytes, { Percentile: 5 }), TypeError, /unknown option "Percentile" \(known: percentile, point\)/],
+    [() => engine.measure(bytes, { percentile: '5' }), TypeError, /^percentile must be a number, not a string \("5"\)$/],
+    [() => engine.measure(bytes, { point: [1, 1] }), TypeError, /^point must be an object, not an array$/],
+    [() => engine.measure(bytes, { point: { x: 1, y: 1, z: 0 } }), TypeError, /unknown option "z"/],
+    [() => engine.measure(bytes, { point: { x: '1', y: 1 } }), TypeError, /^point's x must be a number, not a string/],
+    [() => engine.measure(bytes, { point: { x: 1 } }), TypeError, /^point's y must be a number, not undefined$/],
+    [() => engine.measure(bytes, { point: { x: -1, y: 1 } }), RangeError, /^point's x must be a whole number from 0, not -1$/],
+    [() => engine.balance(bytes, 'gray-world'), TypeError, /^balance options must be an object, not a string/],
+    [() => engine.balance(bytes, { methd: 'white-patch' }), TypeError, /unknown option "methd"/],
+    [() => engine.balance(bytes, { method: 1 }), TypeError, /^method must be a string, not 1$/],
+    [() => engine.balance(bytes, { method: 'average' }), RangeError, /gray-world or white-patch/],
+    [() => engine.balance(bytes, { hold: 1 }), TypeError, /^hold must be a boolean, not 1$/],
+    [() => engine.balance(bytes, { maxOutputBytes: '9' }), RangeError, /^maxOutputBytes must be a whole number/],
+    [() => engine.balance(bytes, { neutral: { x: 0.5, y: 0 } }), RangeError, /^neutral's x must be a whole number/],
+    [() => engine.balance(bytes, { neutralColour: { red: 1, green: 2, blue: 3, alpha: 4 } }), TypeError, /unknown option "alpha"/],
+    [() => engine.neutralPercentages(), TypeError, /takes a colour/],
+    [() => engine.neutralPercentages({ red: 1, green: 2 }), TypeError, /^blue must be a level from 0 to 255, not undefined$/],
+    [() => engine.neutralPercentages({ red: 1, green: 2, blue: 256 }), RangeError, /^blue must be a level from 0 to 255, not 256$/],
   ];
   for (const [call, kind, message] of cases) assert.throws(call, (error) => error instanceof kind && message.test(error.message), `${call}`);
   // The module's functions and the engine's maker check theirs the same way.
   await assert.rejects(brighten(bytes, { red: 120, Blue: 3 }), /unknown option "Blue"/);
+  await assert.rejects(balance(bytes, { Method: 'white-patch' }), /unknown option "Method"/);
+  await assert.rejects(measure(bytes, { point: null, extra: 1 }), /unknown option "extra"/);
   await assert.rejects(createEngine(null), /^TypeError: createEngine options must be an object, not null$/);
   await assert.rejects(createEngine({ simd: 'no' }), /^TypeError: simd must be a boolean/);
   // Absent and undefined options are the defaults.
@@ -296,7 +317,9 @@ test('an empty input and a hostile size are refused in the tool\'s words', () =>
   // limit, with how to lift it; once lifted, the missing rows stay white.
   new DataView(huge.buffer).setInt32(18, 9000, true);
   new DataView(huge.buffer).setInt32(22, 9000, true);
-  for (const job of [() => engines[0].brighten(huge), () => engines[1].scale(huge, { percent: 10 })]) {
+  // Balance writes what brighten writes, under the same limit.
+  for (const job of [() => engines[0].brighten(huge), () => engines[1].scale(huge, { percent: 10 }),
+    () => engines[0].balance(huge), () => engines[1].balance(huge, { neutralColour: { red: 9, green: 9, blue: 9 } })]) {
     assert.throws(job, (error) => {
       assert.ok(error instanceof QuindleError);
       assert.match(error.message, /9000 x 9000 pixels at 24 bits: 243000054 bytes .* maxOutputBytes/);
@@ -304,6 +327,7 @@ test('an empty input and a hostile size are refused in the tool\'s words', () =>
     });
   }
   assert.throws(() => engines[0].brighten(huge, { maxOutputBytes: -1 }), RangeError);
+  assert.equal(engines[0].balance(huge, { maxOutputBytes: Infinity }).bytes.length, 54 + 9000 * 27000);
   const { bytes, warnings } = engines[0].brighten(huge, { red: 50, maxOutputBytes: Infinity });
   assert.equal(bytes.length, 54 + 9000 * 27000);
   assert.equal(warnings.length, 1);
@@ -355,4 +379,36 @@ test('a refusal is refused, a job beyond the engine\'s means cannot be done', ()
       return true;
     });
   }
+});
+
+test('measure and balance give the tool\'s statistics, percentages and bytes', () => {
+  const names = ['g/rgb24.bmp', 'g/pal8.bmp', 'g/pal4rle.bmp', 'g/pal8topdown.bmp', 'g/rgb16-565.bmp', 'q/rgba32abf.bmp'];
+  const output = path.join(scratch, 'balanced.bmp');
+  for (const name of names) {
+    const file = path.join(suite, name);
+    const bytes = readFileSync(file);
+    const stats = runTool(['info', '--stats', '--json', file]);
+    assert.equal(stats.status, 0, stats.stderr.toString());
+    const expected = JSON.parse(stats.stdout.toString())[0].stats;
+    for (const engine of engines) {
+      const measured = engine.measure(bytes, { point: { x: 5, y: 7 } });
+      ['red', 'green', 'blue'].forEach((channel, n) => {
+        assert.deepEqual([...measured.histogram.subarray(256 * n, 256 * (n + 1))], expected[channel].histogram, `${name} ${channel}`);
+      });
+      assert.deepEqual(measured.grayWorld, expected.gray_world, name);
+      assert.deepEqual(measured.whitePatch, expected.white_patch, name);
+      for (const [options, args] of [[{}, []], [{ method: 'white-patch', percentile: 3 }, ['--method', 'white-patch', '--percentile', '3']],
+        [{ neutral: { x: 5, y: 7 } }, ['--neutral', '5,7']]]) {
+        rmSync(output, { force: true });
+        const run = runTool(['balance', file, '-o', output, ...args]);
+        assert.equal(run.status, 0, run.stderr.toString());
+        const [, red, green, blue] = run.stdout.toString().match(/red (\d+) green (\d+) blue (\d+)/).map(Number);
+        const balanced = engine.balance(bytes, options);
+        assert.deepEqual(balanced.percentages, { red, green, blue }, `${name} ${args}`);
+        assert.ok(Buffer.from(balanced.bytes).equals(readFileSync(output)), `${name} ${args}: bytes differ`);
+      }
+    }
+  }
+  assert.throws(() => engines[0].measure(readFileSync(path.join(suite, 'g/rgb24.bmp')), { percentile: 0 }), RangeError);
+  assert.throws(() => engines[0].balance(new Uint8Array([1, 2, 3])), (error) => error instanceof QuindleError && error.status === 'refused');
 });

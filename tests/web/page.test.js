@@ -118,6 +118,47 @@ test('files of several forms: sliders by keyboard and by value give the tool\'s 
   }
 });
 
+function toolBalance(file, args) {
+  const run = runTool(['balance', '--print', file, ...args]);
+  assert.equal(run.status, 0, run.stderr.toString());
+  return run.stdout.toString().match(/red (\d+) green (\d+) blue (\d+)/).slice(1).map(Number);
+}
+
+test('colour balance: Auto and a grey point set the tool\'s percentages; histograms follow the sliders', async () => {
+  const { page } = session;
+  const file = path.join(suite, 'g/rgb24.bmp');
+  await upload(page, file);
+  await page.waitForSelector('#balance:not([disabled])');
+  await page.waitForSelector('#histogram-before[data-drawn]');
+  for (const [button, args] of [['#auto-gray-world', []], ['#auto-white-patch', ['--method', 'white-patch']]]) {
+    await page.click(button);
+    const values = await percents(page);
+    assert.deepEqual(values, toolBalance(file, args), button);
+    const { bytes } = await downloaded(page);
+    assert.ok(bytes.equals(nativeBrightness(file, values)), `${button} at ${values}`);
+  }
+  // The sliders stay the user's: a move redraws the after histogram.
+  const drawn = await page.getAttribute('#histogram-after', 'data-drawn');
+  await page.fill('#green', '80');
+  await page.waitForFunction((old) => document.getElementById('histogram-after').dataset.drawn !== old, drawn);
+  // A grey point typed in and sent with Enter, then one clicked on the picture.
+  await page.fill('#neutral-x', '10');
+  await page.fill('#neutral-y', '20');
+  await page.press('#neutral-y', 'Enter');
+  await page.waitForFunction(() => document.getElementById('balance-message').textContent.startsWith('grey point 10,20'));
+  assert.deepEqual(await percents(page), toolBalance(file, ['--neutral', '10,20']));
+  await page.click('#actual-size');
+  await page.click('#pick-neutral');
+  const box = await page.locator('#before').boundingBox();
+  await page.mouse.click(box.x + 30.5, box.y + 40.5);
+  await page.waitForFunction(() => /^grey point \d+,\d+ /.test(document.getElementById('balance-message').textContent));
+  // The pixel under the pointer, within the browser's rounding of its position.
+  const [x, y] = (await page.textContent('#balance-message')).match(/(\d+),(\d+)/).slice(1).map(Number);
+  assert.ok(Math.abs(x - 30) <= 1 && Math.abs(y - 40) <= 1, `${x},${y}`);
+  assert.deepEqual(await percents(page), toolBalance(file, ['--neutral', `${x},${y}`]));
+  await page.click('#actual-size');
+});
+
 test('a file dropped on the page opens like an uploaded one', async () => {
   const { page } = session;
   const file = path.join(suite, 'g/pal4.bmp');
@@ -208,6 +249,16 @@ test('a file wider than its frame is shown at the frame\'s size, and at every pi
   const sizes = () => page.evaluate(() => ['before', 'after'].map((id) => document.getElementById(id).width));
   const frame = await page.evaluate(() => Math.ceil(document.getElementById('before').parentElement.clientWidth * devicePixelRatio));
   assert.deepEqual(await sizes(), [frame, frame]);
+  // A grey point clicked on the shrunk picture is the file's pixel under it.
+  await page.click('#pick-neutral');
+  const box = await page.locator('#before').boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => /^grey point \d+,\d+ /.test(document.getElementById('balance-message').textContent));
+  const [x, y] = (await page.textContent('#balance-message')).match(/(\d+),(\d+)/).slice(1).map(Number);
+  const slack = Math.ceil(1500 / box.width) + 1;
+  assert.ok(Math.abs(x - 750) <= slack && Math.abs(y - 50) <= slack, `${x},${y}`);
+  assert.deepEqual(await percents(page), toolBalance(file, ['--neutral', `${x},${y}`]));
+  await page.waitForSelector('#download[href]');
   await page.check('#actual-size');
   await page.waitForFunction(() => ['before', 'after'].every((id) => document.getElementById(id).width === 1500));
   await page.waitForSelector('#download[href]');
@@ -224,16 +275,18 @@ test('a new file clears the old at once, shows progress, stops on Escape; the la
     report: document.getElementById('report').textContent,
     sizes: ['before', 'after'].map((id) => document.getElementById(id).width),
     download: document.getElementById('download').hasAttribute('href'),
+    balance: !document.getElementById('balance').disabled ||
+      ['before', 'after'].some((which) => document.getElementById(`histogram-${which}`).hasAttribute('data-drawn')),
   }));
   // The change handler has run when setInputFiles returns: nothing of
   // pal8.bmp is left on screen.
   await page.setInputFiles('#file', largeFile());
-  assert.deepEqual(await shownNow(), { report: 'Filelarge.bmp: opening…', sizes: [1, 1], download: false });
+  assert.deepEqual(await shownNow(), { report: 'Filelarge.bmp: opening…', sizes: [1, 1], download: false, balance: false });
   await page.waitForSelector('#progress:not([hidden])');
   assert.match(await page.textContent('#progress-label'), /^(Reading large\.bmp: \d+ %|Decoding large\.bmp…)$/);
   await page.keyboard.press('Escape');
   assert.equal(await page.textContent('#message'), 'stopped: large.bmp was not opened');
-  assert.deepEqual(await shownNow(), { report: 'Filenone yet', sizes: [1, 1], download: false });
+  assert.deepEqual(await shownNow(), { report: 'Filenone yet', sizes: [1, 1], download: false, balance: false });
   assert.equal(await page.isHidden('#progress'), true);
   // Chosen while the large one opens, the small one is the one shown.
   await page.setInputFiles('#file', largeFile());

@@ -102,6 +102,48 @@ export class QuindleError extends Error {
   status: 'refused' | 'cannot-do';
 }
 
+/** Three whole percentages, as brighten takes them. */
+export interface Percentages {
+  red: number;
+  green: number;
+  blue: number;
+}
+
+export interface MeasureOptions {
+  /** White patch: the share of the brightest pixels brought to white, in percent (default 1). */
+  percentile?: number;
+  /** A pixel from the top left whose colour, and the percentages making it grey, are given. */
+  point?: { x: number; y: number } | null;
+}
+
+/** Each channel's levels over the decoded pixels; arrays hold red, green, blue. */
+export interface Statistics {
+  width: number;
+  height: number;
+  rowsPresent: number;
+  rowsDeclared: number;
+  cutShort: boolean;
+  count: number;
+  /** 768 bins: red's 256, then green's, then blue's. */
+  histogram: Float64Array;
+  least: number[];
+  most: number[];
+  mean: number[];
+  grayWorld: Percentages;
+  whitePatch: Percentages;
+  point: Percentages | null;
+  neutral: Percentages | null;
+  warnings: string[];
+}
+
+/** One way of choosing the percentages: a method, a neutral point or a neutral colour. */
+export interface BalanceOptions extends LimitOption {
+  method?: 'gray-world' | 'white-patch';
+  percentile?: number;
+  neutral?: { x: number; y: number } | null;
+  neutralColour?: Percentages | null;
+}
+
 /** One instance of the engine, with synchronous jobs. */
 export class Engine {
   /** Whether this instance runs the SIMD128 build. */
@@ -115,6 +157,13 @@ export class Engine {
   brighten(input: EngineInput, options?: BrightnessOptions & { hold?: false }): Written;
   brighten(input: EngineInput, options: BrightnessOptions & { hold: boolean }): Held | Written;
   info(input: EngineInput, options?: NameOption): HeaderReport;
+  measure(input: EngineInput, options?: MeasureOptions): Statistics;
+  /** The percentages that make a colour {red, green, blue} neutral grey. */
+  neutralPercentages(colour: Percentages): Percentages;
+  /** With `hold: true` the result stays in the engine as a HeldFile. */
+  balance(input: EngineInput, options: BalanceOptions & { hold: true }): Held & { percentages: Percentages };
+  balance(input: EngineInput, options?: BalanceOptions & { hold?: false }): Written & { percentages: Percentages };
+  balance(input: EngineInput, options: BalanceOptions & { hold: boolean }): (Held | Written) & { percentages: Percentages };
   scale(input: EngineInput, size: ScaleSize, options?: NameOption & LimitOption): Scaled;
   decode(input: EngineInput, options?: DecodeOptions): Decoded;
 }
@@ -128,3 +177,7 @@ export function brighten(input: FileBytes, options?: BrightnessOptions): Promise
 export function info(input: FileBytes, options?: NameOption): Promise<HeaderReport>;
 export function scale(input: FileBytes, size: ScaleSize, options?: NameOption & LimitOption): Promise<Scaled>;
 export function decode(input: FileBytes, options?: Omit<DecodeOptions, 'view'>): Promise<Decoded>;
+export function measure(input: FileBytes, options?: MeasureOptions): Promise<Statistics>;
+export function balance(
+  input: FileBytes, options?: BalanceOptions & { hold?: false },
+): Promise<Written & { percentages: Percentages }>;

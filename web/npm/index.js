@@ -1,5 +1,6 @@
-// The engine of quindle-bmp as a WebAssembly module: brightness, the header
-// report, rescaling and decoding of BMP files held in memory. The same file
+// The engine of quindle-bmp as a WebAssembly module: brightness, colour
+// balance and statistics, the header report, rescaling and decoding of BMP
+// files held in memory. The same file
 // serves Node, bundlers, pages and workers.
 
 // A module whose only function returns a v128 constant: valid exactly where
@@ -88,6 +89,13 @@ const OUTPUT_MEMORY = 1;
 const structSize = 24; // quindle_bmp_input and quindle_bmp_output: kind, path, data, size, ...
 const headerInfo = { width: 20, height: 24, json: 88 }; // in quindle_bmp_header_info
 const scaleModes = { percent: 0, width: 1, height: 2, fit: 3 };
+// quindle_bmp_statistics: red, green and blue in each array.
+const statistics = {
+  size: 6280, width: 0, height: 4, rowsPresent: 8, rowsDeclared: 16, cutShort: 24, pixels: 32,
+  histogram: 40, least: 6184, most: 6196, mean: 6208, grayWorld: 6232, whitePatch: 6244,
+  pointFound: 6256, pointColour: 6260, neutral: 6264,
+};
+const balanceMethods = ['gray-world', 'white-patch'];
 const pixelLimit = 268435456;
 
 // How a call that did not end in a file is reported: an input that is no BMP
@@ -344,6 +352,84 @@ export class Engine {
     });
   }
 
+  // Each channel's 256-bin histogram, least, most and mean over the decoded
+  // pixels (a file cut short: the rows it holds), and the percentages each
+  // balance method chooses, as `quindle-bmp info --stats` and `balance` give
+  // them: grayWorld, whitePatch (the brightest `percentile` percent to
+  // white) and, for a `point` {x, y} from the top left, its colour and neutral.
+  measure(input, options) {
+    const { percentile = 1, point = null } = checkedOptions(options, ['percentile', 'point'], 'measure options');
+    checkedPercentile(percentile);
+    const at = checkedPoint(point, 'point');
+    const [x, y] = at === null ? [-1, -1] : [at.x, at.y];
+    return this.#withInput(input, (pointer, length) => {
+      const e = this.#exports;
+      const [inputStruct] = this.#memoryInOut(pointer, length);
+      const out = e.malloc(statistics.size) >>> 0;
+      if (out === 0) throw new QuindleError('cannot-do', 'not enough memory for the statistics');
+      try {
+        const error = this.#call(() => e.quindle_bmp_measure(inputStruct, percentile, x, y, out, this.#result));
+        if (error !== OK) throw this.#failure(statusOf(error));
+        return { ...readStatistics(e.memory.buffer, out), warnings: this.#warnings() };
+      } finally {
+        e.free(out);
+      }
+    });
+  }
+
+  // The percentages that make a colour {red, green, blue} neutral grey.
+  neutralPercentages(colour) {
+    if (colour === undefined) throw new TypeError('neutralPercentages takes a colour {red, green, blue}');
+    const given = checkedOptions(colour, ['red', 'green', 'blue'], 'the colour');
+    const levels = ['red', 'green', 'blue'].map((what) => {
+      const value = given[what];
+      if (typeof value !== 'number') throw new TypeError(`${what} must be a level from 0 to 255, not ${typeName(value)}`);
+      if (!Number.isInteger(value) || value < 0 || value > 255) {
+        throw new RangeError(`${what} must be a level from 0 to 255, not ${value}`);
+      }
+      return value;
+    });
+    this.#settle();
+    const e = this.#exports;
+    const out = e.malloc(12) >>> 0;
+    if (out === 0) throw new QuindleError('cannot-do', 'not enough memory');
+    try {
+      e.quindle_bmp_neutral_percentages(...levels, out);
+      return percentagesAt(new DataView(e.memory.buffer), out);
+    } finally {
+      e.free(out);
+    }
+  }
+
+  // The file brightened with the percentages a method chooses from it, as
+  // `quindle-bmp balance` writes it: `method` 'gray-world' or 'white-patch'
+  // (with `percentile`), or `neutral` {x, y}, or `neutralColour` {red, green,
+  // blue}. Gives the percentages with the result.
+  balance(input, options) {
+    const known = ['method', 'percentile', 'neutral', 'neutralColour', 'hold', 'maxOutputBytes'];
+    const { method = 'gray-world', percentile = 1, neutral = null, neutralColour = null, hold = false,
+      maxOutputBytes = MAX_OUTPUT_BYTES } = checkedOptions(options, known, 'balance options');
+    checkedType(method, 'string', 'method');
+    if (!balanceMethods.includes(method)) throw new RangeError(`method must be gray-world or white-patch, not ${method}`);
+    checkedPercentile(percentile);
+    checkedPoint(neutral, 'neutral');
+    checkedType(hold, 'boolean', 'hold');
+    // Refused before the statistics pass rather than after it.
+    outputLimit(maxOutputBytes);
+    if (neutral !== null && neutralColour !== null) throw new TypeError('give neutral or neutralColour, not both');
+    let percentages;
+    if (neutralColour !== null) {
+      percentages = this.neutralPercentages(neutralColour);
+    } else {
+      const measured = this.measure(input, { percentile, point: neutral });
+      if (neutral !== null && measured.neutral === null) {
+        throw new QuindleError('cannot-do', `the point ${neutral.x},${neutral.y} lies outside the counted rows of the ${measured.width} x ${measured.height} picture`);
+      }
+      percentages = neutral !== null ? measured.neutral : method === 'white-patch' ? measured.whitePatch : measured.grayWorld;
+    }
+    return { ...this.brighten(input, { ...percentages, hold, maxOutputBytes }), percentages };
+  }
+
   #headerField(offset) {
     const header = this.#exports.quindle_bmp_result_info(this.#result) >>> 0;
     return new DataView(this.#exports.memory.buffer).getUint32(header + offset, true);
@@ -481,8 +567,8 @@ function checkedType(value, type, what) {
 
 // A file whose output would exceed both this many bytes and 100 times its own
 // length is refused with a QuindleError naming the declared size: a few bytes
-// of headers may declare gigabytes. The `maxOutputBytes` option of brighten and
-// scale changes it per call; Infinity lifts it.
+// of headers may declare gigabytes. The `maxOutputBytes` option of brighten,
+// balance and scale changes it per call; Infinity lifts it.
 export const MAX_OUTPUT_BYTES = 64 * 1024 * 1024;
 
 function outputLimit(value) {
@@ -491,6 +577,54 @@ function outputLimit(value) {
     throw new RangeError(`maxOutputBytes must be a whole number of bytes or Infinity, not ${value}`);
   }
   return BigInt(value);
+}
+
+function percentagesAt(view, at) {
+  return { red: view.getInt32(at, true), green: view.getInt32(at + 4, true), blue: view.getInt32(at + 8, true) };
+}
+
+// A quindle_bmp_statistics in the module's memory, as plain numbers.
+function readStatistics(buffer, at) {
+  const view = new DataView(buffer, at, statistics.size);
+  const histogram = new Float64Array(768);
+  for (let n = 0; n < 768; n += 1) histogram[n] = Number(view.getBigUint64(statistics.histogram + 8 * n, true));
+  const found = view.getInt32(statistics.pointFound, true) !== 0;
+  return {
+    width: view.getInt32(statistics.width, true),
+    height: view.getInt32(statistics.height, true),
+    rowsPresent: Number(view.getBigInt64(statistics.rowsPresent, true)),
+    rowsDeclared: Number(view.getBigInt64(statistics.rowsDeclared, true)),
+    cutShort: view.getInt32(statistics.cutShort, true) !== 0,
+    count: Number(view.getBigUint64(statistics.pixels, true)),
+    histogram, // red's 256 bins, then green's, then blue's
+    least: [0, 1, 2].map((n) => view.getInt32(statistics.least + 4 * n, true)),
+    most: [0, 1, 2].map((n) => view.getInt32(statistics.most + 4 * n, true)),
+    mean: [0, 1, 2].map((n) => view.getFloat64(statistics.mean + 8 * n, true)),
+    grayWorld: percentagesAt(view, statistics.grayWorld),
+    whitePatch: percentagesAt(view, statistics.whitePatch),
+    point: found ? { red: view.getUint8(statistics.pointColour), green: view.getUint8(statistics.pointColour + 1),
+      blue: view.getUint8(statistics.pointColour + 2) } : null,
+    neutral: found ? percentagesAt(view, statistics.neutral) : null,
+  };
+}
+
+// A pixel {x, y} from the top left, or null for none.
+function checkedPoint(point, what) {
+  if (point === null) return null;
+  const { x, y } = checkedOptions(point, ['x', 'y'], what);
+  for (const [value, axis] of [[x, 'x'], [y, 'y']]) {
+    if (typeof value !== 'number') throw new TypeError(`${what}'s ${axis} must be a number, not ${typeName(value)}`);
+    if (!Number.isInteger(value) || value < 0 || value > 2147483647) {
+      throw new RangeError(`${what}'s ${axis} must be a whole number from 0, not ${value}`);
+    }
+  }
+  return { x, y };
+}
+
+function checkedPercentile(value) {
+  checkedType(value, 'number', 'percentile');
+  if (!(value > 0 && value <= 100)) throw new RangeError(`percentile must lie above 0 and at most 100, not ${value}`);
+  return value;
 }
 
 function checkedInteger(value, what) {
@@ -534,6 +668,16 @@ export async function info(input, options) {
 // width, height or fit.
 export async function scale(input, size, options) {
   return (await sharedEngine()).scale(input, size, options);
+}
+
+// Each channel's histogram, least, most, mean, and each balance method's percentages.
+export async function measure(input, options) {
+  return (await sharedEngine()).measure(input, options);
+}
+
+// The file balanced as `quindle-bmp balance` writes it, with the percentages chosen.
+export async function balance(input, options) {
+  return (await sharedEngine()).balance(input, options);
 }
 
 export async function decode(input, options) {

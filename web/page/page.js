@@ -14,6 +14,19 @@ let fileName = null;
 let latest = 0; // the id of the newest request; older results are dropped
 let progressTimer = 0;
 let working = false; // a file being opened or brightened
+const listeners = { message: [], start: [] };
+
+// Other parts of the page hear every worker's messages here, and `start`
+// when a fresh worker (with no file yet) replaces the last: a worker lasts
+// one file, so none of them may keep one.
+export function onWorker(kind, listener) {
+  listeners[kind].push(listener);
+}
+
+// A message for the worker of the open file; dropped when there is none.
+export function postToWorker(message) {
+  worker?.postMessage(message);
+}
 
 function showMessage(text, kind = 'error') {
   $('message').textContent = text;
@@ -87,11 +100,15 @@ function startWorker() {
   const after = freshCanvas('after');
   worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
   worker.postMessage({ type: 'canvases', before, after }, [before, after]);
-  worker.addEventListener('message', ({ data }) => handle(data));
+  worker.addEventListener('message', ({ data }) => {
+    handle(data);
+    for (const listener of listeners.message) listener(data);
+  });
   worker.addEventListener('error', (event) => {
     stopProgress();
     showMessage(`the page's worker failed: ${event.message}`);
   });
+  for (const listener of listeners.start) listener();
 }
 
 // A field's whole number; null while it is empty (being typed, or holding

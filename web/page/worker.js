@@ -4,6 +4,7 @@
 // page ends it to cancel. Only the latest request is worked on; those that
 // arrive while one runs replace each other.
 import { createEngine, QuindleError } from './engine/index.js';
+import { neutralMessage, statisticsMessage } from './balance-worker.js';
 
 const enginePromise = createEngine();
 enginePromise.then(() => postMessage({ type: 'ready' }), (error) => postMessage({ type: 'broken', message: error.message }));
@@ -44,6 +45,8 @@ async function open({ name, file, box }) {
     postMessage({ type: 'report', report: engine.info(held, { name }) });
     postMessage({ type: 'decoding' });
     draw(canvases.before, engine.decode(held, shown(box)));
+    // Before the page's controls open, so that no failure follows 'opened'.
+    postMessage(statisticsMessage(engine, held, 'before'));
     postMessage({ type: 'opened', name });
   } catch (error) {
     held?.release();
@@ -64,6 +67,9 @@ async function brighten({ id, red, green, blue, box }) {
     // for the canvas, shown, and then copied into the Blob from there.
     const { file: written, warnings } = engine.brighten(held, { red, green, blue, hold: true });
     result = written;
+    // The histogram first: it is measured where the result lies, before the
+    // picture is decoded and copied out.
+    postMessage(statisticsMessage(engine, result, 'after', id));
     draw(canvases.after, engine.decode(result, shown(box)));
     postMessage({ type: 'shown', id, warnings });
     const blob = new Blob([result.view()], { type: 'image/bmp' });
@@ -96,6 +102,9 @@ onmessage = async ({ data }) => {
       break;
     case 'redraw':
       if (held !== null) draw(canvases.before, (await enginePromise).decode(held, shown(data.box)));
+      break;
+    case 'neutral':
+      if (held !== null) postMessage(neutralMessage(await enginePromise, held, data));
       break;
     case 'brighten':
       pending = data;

@@ -40,6 +40,19 @@ static_assert(sizeof(quindle_bmp_output) == 24 && offsetof(quindle_bmp_output, k
 static_assert(offsetof(quindle_bmp_header_info, width) == 20 &&
               offsetof(quindle_bmp_header_info, height) == 24 &&
               offsetof(quindle_bmp_header_info, json) == 88);
+static_assert(offsetof(quindle_bmp_statistics, rows_present) == 8 &&
+              offsetof(quindle_bmp_statistics, cut_short) == 24 &&
+              offsetof(quindle_bmp_statistics, pixels) == 32 &&
+              offsetof(quindle_bmp_statistics, histogram) == 40 &&
+              offsetof(quindle_bmp_statistics, least) == 6184 &&
+              offsetof(quindle_bmp_statistics, most) == 6196 &&
+              offsetof(quindle_bmp_statistics, mean) == 6208 &&
+              offsetof(quindle_bmp_statistics, gray_world) == 6232 &&
+              offsetof(quindle_bmp_statistics, white_patch) == 6244 &&
+              offsetof(quindle_bmp_statistics, point_found) == 6256 &&
+              offsetof(quindle_bmp_statistics, point_colour) == 6260 &&
+              offsetof(quindle_bmp_statistics, neutral) == 6264 &&
+              sizeof(quindle_bmp_statistics) == 6280);
 
 namespace {
 
