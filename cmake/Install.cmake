@@ -78,9 +78,6 @@ install(FILES ${PROJECT_BINARY_DIR}/quindle-bmp.pc
 
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# A reviewed false positive of lintian's; see the file.
-install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME quindlebmpbrightnessrgb)
 
 # The manual page, the bash completion and the changelog. The compressed
 # files are made when the project is configured, so installing needs nothing
