@@ -23,7 +23,7 @@ using testing::Suite;
 using testing::ToolRun;
 using testing::ToolSetup;
 
-std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+using testing::Text;
 
 struct Printed {
   std::string red;

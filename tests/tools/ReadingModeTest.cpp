@@ -20,7 +20,7 @@ using testing::Suite;
 using testing::ToolRun;
 using testing::ToolSetup;
 
-std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+using testing::Text;
 
 TEST(ReadingMode, BrightensFilesPipesAndBatchesInTheirOwnForm) {
   testing::TempDir dir;

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -88,5 +89,8 @@ std::vector<std::string> ToolCommand();
 // Threads the emulator runs in the tool's process beside the tool's own:
 // qemu-user keeps one of its own from the start.
 int EmulatorThreads();
+
+// Bytes the tool printed, as text.
+inline std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 }  // namespace quindle::testing
