@@ -127,10 +127,11 @@ def test_a_killed_call_leaves_no_temporary(
     source.write_bytes(photo(1400, 900))
     out = tmp_path / "out"
     out.mkdir()
-    # Creates new targets, or replaces existing ones, in a loop, until killed.
-    name = "{n % 3}" if replacing else "{n}"
+    # Creates new targets (named by the process, as each child starts again
+    # at 0), or replaces existing ones, in a loop, until killed.
+    name = "{n % 3}" if replacing else "{os.getpid()}-{n}"
     program = (
-        "import quindle_bmp, itertools\n"
+        "import quindle_bmp, itertools, os\n"
         "print('ready', flush=True)\n"
         "for n in itertools.count():\n"
         f"    quindle_bmp.brighten({str(source)!r}, {str(out)!r} + f'/{name}.bmp',"
