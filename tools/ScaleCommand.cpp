@@ -125,14 +125,7 @@ std::string ScaleSource(ByteSource& source, const Options& options,
   if (const std::optional<LargeOutput> refused =
           scale.TooLarge(options.allowLarge ? kNoOutputLimit : kDefaultMaxOutputBytes)) {
     return FileMessage(InputName(options.input),
-                       "scaling to " + std::to_string(refused->width) + " x " +
-                           std::to_string(refused->height) + " pixels gives " +
-                           std::to_string(refused->outputBytes) + " bytes of output from " +
-                           std::to_string(refused->inputBytes) +
-                           " bytes of input, over the limit of " +
-                           std::to_string(refused->maxOutputBytes) + " bytes (and " +
-                           std::to_string(kLargeOutputRatio) +
-                           " times the input); allow it with --allow-large");
+                       LargeOutputReason(*refused) + "; allow it with --allow-large");
   }
   if (source.Error()) {
     outcome.load = LoadStatus::ReadError;
