@@ -112,8 +112,12 @@ def test_ctrl_c_gives_the_right_result_or_keyboard_interrupt(
         elif got is not None:
             assert got == expected
             finished += 1
-    # Both fates were met: calls cut short and calls that ended first.
-    assert 0 < finished < CALLS
+    # Both fates were met: calls cut short and calls that ended first. A path
+    # read by info makes no callback, so the signal is taken only before or
+    # after its one short call, and on a loaded machine every timer may land
+    # on the same side: there only the results are held to.
+    if not (kind == "path" and operation == "info"):
+        assert 0 < finished < CALLS
 
 
 @pytest.mark.parametrize(
