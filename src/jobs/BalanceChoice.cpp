@@ -138,7 +138,8 @@ ChannelPercentages WhitePatchPercentages(const ChannelHistograms& histograms, do
     if (level == 0 || level == 255) continue;
     // The least percentage that takes the level to 255; single-precision
     // factors can fall a hair short of the ratio, so it is tried, not computed.
-    auto percent = std::max<std::int32_t>(0, 25500 / level - 1);
+    // A level so dark that 1000 % cannot whiten it keeps the most there is.
+    auto percent = std::clamp<std::int32_t>(25500 / level - 1, 0, kMostBalancePercent);
     const auto value = static_cast<std::uint8_t>(level);
     while (percent < kMostBalancePercent && AdjustComponent(value, ChannelFactor(percent)) < 255) {
       ++percent;
