@@ -15,23 +15,31 @@ scripts/install-deps.sh clang libclang-rt-14-dev pkg-config dpkg-dev groff-base 
   python3-pytest python3-dask python3-distributed python3-numpy
 
 jobs="$(nproc)"
+# Each stage's start is printed with the minutes and seconds since the first,
+# so a slow run shows where its time went.
+stage() { printf '=== %s (at %dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+SECONDS=0
 for preset in release clang-release debug-asan; do
-  echo "=== ${preset}"
+  stage "${preset}"
   cmake --preset "${preset}" -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
+  stage "${preset} tests"
   ctest --preset "${preset}" -j "${jobs}"
   if [ "${preset}" = release ]; then
-    scripts/check-install.sh
-    scripts/check-python.sh
-    scripts/test-windows.sh
-    scripts/test-web.sh
-    scripts/test-arm64.sh
+    stage check-install; scripts/check-install.sh
+    stage check-python; scripts/check-python.sh
+    stage test-windows; scripts/test-windows.sh
+    stage test-web; scripts/test-web.sh
+    stage test-arm64; scripts/test-arm64.sh
   fi
 done
 
-echo "=== tsan"
+stage tsan
 cmake --preset tsan -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
 cmake --build --preset tsan -j "${jobs}"
+stage "tsan tests"
 ctest --preset tsan
 
+stage fuzz
 scripts/fuzz.sh --seconds "${QUINDLE_FUZZ_SECONDS:-60}"
+stage done
