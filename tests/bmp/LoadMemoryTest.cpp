@@ -19,10 +19,12 @@ using testing::ByteWriter;
 
 using testing::RunInChild;
 
+// Sanitizers' shadow memory makes resident sizes meaningless, and they
+// reserve more address space than these limits allow, so only plain builds
+// hold a load to them.
+#ifndef QUINDLE_SANITIZED
+
 TEST(LoadMemory, OneLongRowPeaksNearTheGrid) {
-#ifdef QUINDLE_SANITIZED
-  GTEST_SKIP() << "sanitizer shadow memory makes resident sizes meaningless";
-#else
   // 2^24 pixels in one row: a 64 MiB grid. Half of the row is present, so it
   // is read and then found cut short.
   testing::TempDir dir;
@@ -45,15 +47,11 @@ TEST(LoadMemory, OneLongRowPeaksNearTheGrid) {
     return peak < grid + grid / 2 + (16L << 20) ? 0 : 3;
   });
   EXPECT_EQ(status, 0);
-#endif
 }
 
 // Files of a few dozen bytes that declare huge grids, offsets or odd masks:
 // each is refused, or loaded within a few megabytes beyond its pixel grid.
 TEST(LoadMemory, HostileHeadersAreHeldToTheirGrid) {
-#ifdef QUINDLE_SANITIZED
-  GTEST_SKIP() << "sanitizer shadow memory makes resident sizes meaningless";
-#else
   struct Case {
     const char* name;
     BmpFields fields;
@@ -104,13 +102,9 @@ TEST(LoadMemory, HostileHeadersAreHeldToTheirGrid) {
     });
     EXPECT_EQ(status, 0) << (status == 1 ? "wrong outcome" : "too much memory");
   }
-#endif
 }
 
 TEST(LoadMemory, ExhaustionIsARefusalNotACrash) {
-#ifdef QUINDLE_SANITIZED
-  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
-#else
   BmpFields fields;
   fields.biWidth = 1 << 14;
   fields.biHeight = 1 << 14;  // a 1 GiB grid, within the pixel limit
@@ -123,8 +117,9 @@ TEST(LoadMemory, ExhaustionIsARefusalNotACrash) {
     return result == LoadStatus::OutOfMemory && image.Width() == 1 ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
-#endif
 }
+
+#endif  // QUINDLE_SANITIZED
 
 }  // namespace
 }  // namespace quindle
