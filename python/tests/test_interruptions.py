@@ -12,7 +12,7 @@ import sys
 import threading
 import time
 from pathlib import Path
-from typing import Any, Callable, List, Optional
+from typing import Any, Callable, Iterator, List, Optional
 
 import pytest
 
@@ -56,6 +56,18 @@ def interrupted_at(call: Callable[[], Any], delay: float) -> Optional[Any]:
         return got
 
 
+@pytest.fixture
+def python_ctrl_c() -> Iterator[None]:
+    """Ctrl-C as Python makes it: a process that starts with SIGINT ignored
+    (a background job of a shell without job control, nohup) keeps it
+    ignored, and no KeyboardInterrupt could ever come."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        yield
+    finally:
+        signal.signal(signal.SIGINT, previous)
+
+
 def median_duration(call: Callable[[], Any]) -> float:
     times = []
     for _ in range(5):
@@ -68,7 +80,7 @@ def median_duration(call: Callable[[], Any]) -> float:
 @pytest.mark.parametrize("kind", ["path", "bytes", "file object"])
 @pytest.mark.parametrize("operation", ["brighten", "scale", "info"])
 def test_ctrl_c_gives_the_right_result_or_keyboard_interrupt(
-    tmp_path: Path, kind: str, operation: str
+    tmp_path: Path, kind: str, operation: str, python_ctrl_c: None
 ) -> None:
     data = photo()
     source = tmp_path / "in.bmp"
