@@ -4,42 +4,91 @@
 # UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer, and
 # each fuzz target for a minute. After the release build it proves the
 # install, the CMake package, pkg-config and the Debian package, the Python
-# wheel in a fresh venv, the Windows DLL under Wine, and the WebAssembly
-# engine, the page and the npm package against the native tool; then the
-# 64-bit ARM cross build's release suite under qemu-aarch64 and its arm64
-# packages. Any compiler warning fails the build.
+# wheel in a fresh venv, the Windows DLL and tool under Wine, and the
+# WebAssembly engine, the page and the npm package against the native tool;
+# the 64-bit ARM cross build's release suite runs under qemu-aarch64, with its
+# arm64 packages. Any compiler warning fails the build.
+#
+# The stages run in two lanes side by side: much of a test stage is waiting
+# (on Wine, Chromium, timers, child processes), and the other lane's compiler
+# fills it. Each lane writes its own log, printed whole at the end; the start
+# of every stage is printed as it happens.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Everything the stages need, installed before they run side by side.
 scripts/install-deps.sh clang libclang-rt-14-dev pkg-config dpkg-dev groff-base lintian \
-  python3-pytest python3-dask python3-distributed python3-numpy
+  python3 python3-pytest python3-dask python3-distributed python3-numpy python3-setuptools \
+  python3-wheel python3-pip python3-venv g++-mingw-w64-x86-64 wine64 zip unzip \
+  emscripten node-acorn chromium g++-aarch64-linux-gnu qemu-user googletest
 
 jobs="$(nproc)"
-# Each stage's start is printed with the minutes and seconds since the first,
-# so a slow run shows where its time went.
-stage() { printf '=== %s (at %dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+logs="$(mktemp -d)"
+trap 'rm -rf "${logs}"' EXIT
+exec 3>&1
+# Each lane is a process group of its own (job control), with Ctrl-C and the
+# rest as the tests expect them rather than ignored as in a background job;
+# stopping the script stops both lanes whole.
+set -m
+trap 'kill -- -"${pid_release:-0}" -"${pid_others:-0}" 2> /dev/null; exit 130' INT TERM
 SECONDS=0
-for preset in release clang-release debug-asan; do
-  stage "${preset}"
-  cmake --preset "${preset}" -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
-  cmake --build --preset "${preset}" -j "${jobs}"
-  stage "${preset} tests"
-  ctest --preset "${preset}" -j "${jobs}"
-  if [ "${preset}" = release ]; then
-    stage check-install; scripts/check-install.sh
-    stage check-python; scripts/check-python.sh
-    stage test-windows; scripts/test-windows.sh
-    stage test-web; scripts/test-web.sh
-    stage test-arm64; scripts/test-arm64.sh
-  fi
+
+# Prints a stage's start, with the time since the first, to the terminal and
+# to the lane's log.
+stage() {
+  printf '=== %s: %s (at %dm%02ds)\n' "${lane}" "$1" $((SECONDS / 60)) $((SECONDS % 60)) | tee /dev/fd/3
+}
+
+# Builds a preset, warnings as errors, and runs its tests.
+preset() {
+  stage "$1"
+  cmake --preset "$1" -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
+  cmake --build --preset "$1" -j "${jobs}"
+  stage "$1 tests"
+  ctest --preset "$1" -j "${jobs}"
+}
+
+lane_release() {
+  preset release
+  stage check-install; scripts/check-install.sh
+  stage check-python; scripts/check-python.sh
+  stage test-windows; scripts/test-windows.sh
+  stage test-web; scripts/test-web.sh
+  preset clang-release
+}
+
+lane_others() {
+  stage test-arm64; scripts/test-arm64.sh
+  preset debug-asan
+  stage tsan
+  cmake --preset tsan -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
+  cmake --build --preset tsan -j "${jobs}"
+  stage "tsan tests"
+  ctest --preset tsan
+  stage fuzz; scripts/fuzz.sh --seconds "${QUINDLE_FUZZ_SECONDS:-60}"
+}
+
+for lane in release others; do
+  (set -Eeuo pipefail
+   trap 'stage "FAILED: ${BASH_COMMAND}"' ERR
+   "lane_${lane}"
+   stage done) < /dev/null > "${logs}/${lane}.log" 2>&1 &
+  eval "pid_${lane}=$!"
+done
+failed=()
+for lane in release others; do
+  pid="pid_${lane}"
+  wait "${!pid}" || failed+=("${lane}")
 done
 
-stage tsan
-cmake --preset tsan -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
-cmake --build --preset tsan -j "${jobs}"
-stage "tsan tests"
-ctest --preset tsan
-
-stage fuzz
-scripts/fuzz.sh --seconds "${QUINDLE_FUZZ_SECONDS:-60}"
-stage done
+for lane in release others; do
+  echo
+  echo "######## the ${lane} lane's log"
+  cat "${logs}/${lane}.log"
+done
+echo
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "FAILED: the ${failed[*]} lane(s), after $((SECONDS / 60))m$((SECONDS % 60))s; see the log(s) above" >&2
+  exit 1
+fi
+echo "every stage passed in $((SECONDS / 60))m$((SECONDS % 60))s"
