@@ -66,12 +66,13 @@ const downloadPiece = 4 << 20;
 async function download(result) {
   const parts = [];
   for (let start = 0; start < result.length; start += downloadPiece) {
+    if (parts.length > 0) {
+      // A part can be read once the browser has all of it.
+      await parts.at(-1).slice(0, 1).arrayBuffer();
+      if (pending !== null) return null;
+    }
     // A fresh view each time: other calls may grow the engine's memory.
-    const part = new Blob([result.view().subarray(start, start + downloadPiece)]);
-    // A part can be read once the browser has all of it.
-    await part.slice(0, 1).arrayBuffer();
-    if (pending !== null) return null;
-    parts.push(part);
+    parts.push(new Blob([result.view().subarray(start, start + downloadPiece)]));
   }
   return new Blob(parts, { type: 'image/bmp' });
 }
