@@ -13,7 +13,7 @@ namespace quindle {
 
 // The pixels of a picture for display, made from its rows as a file stores
 // them: RGBA rows top to bottom (red, green, blue, 255), `shownWidth` x
-// `shownHeight`, at most the picture's own size. Each shown pixel is the
+// `shownHeight`, from 1 to the picture's own size a side. Each shown pixel is the
 // average of the block of picture pixels it covers, the blocks cut at whole
 // pixels. The rows of one shown row arrive one after another whichever way
 // the file stores them, so one row of sums is all it holds besides the row
