@@ -22,9 +22,15 @@ void WriteRgbaPixel(ColorQuad pixel, std::uint8_t* out) {
 
 ShownRows::ShownRows(std::int32_t width, std::int32_t height, std::size_t shownWidth,
                      std::size_t shownHeight, bool bottomUp, std::uint8_t* rgba)
-    : height_(height), shownWidth_(shownWidth), shownHeight_(shownHeight), bottomUp_(bottomUp),
-      rgba_(rgba), columns_(static_cast<std::size_t>(width)), columnEnds_(shownWidth),
-      row_(static_cast<std::size_t>(width)), shownRow_(bottomUp ? shownHeight - 1 : 0) {
+    : height_(height),
+      shownWidth_(shownWidth),
+      shownHeight_(shownHeight),
+      bottomUp_(bottomUp),
+      rgba_(rgba),
+      columns_(static_cast<std::size_t>(width)),
+      columnEnds_(shownWidth),
+      row_(static_cast<std::size_t>(width)),
+      shownRow_(bottomUp ? shownHeight - 1 : 0) {
   for (std::int32_t x = 0; x < width; ++x) columns_[static_cast<std::size_t>(x)] = x;
   for (std::size_t column = 0; column < shownWidth; ++column) {
     columnEnds_[column] =
@@ -52,9 +58,8 @@ bool ShownRows::Deliver() {
   }
   AddRow();
   const auto height = static_cast<std::size_t>(height_);
-  const std::size_t rowsIn =
-      BlockEnd(shownRow_, height, shownHeight_) -
-      (shownRow_ == 0 ? 0 : BlockEnd(shownRow_ - 1, height, shownHeight_));
+  const std::size_t rowsIn = BlockEnd(shownRow_, height, shownHeight_) -
+                             (shownRow_ == 0 ? 0 : BlockEnd(shownRow_ - 1, height, shownHeight_));
   if (++rowsSummed_ == rowsIn) {
     WriteShownRow();
     rowsSummed_ = 0;

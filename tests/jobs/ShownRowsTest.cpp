@@ -30,8 +30,13 @@ std::vector<Size> SizesFor(std::int32_t width, std::int32_t height) {
   const auto part = [](std::size_t side, std::size_t share, std::size_t of) {
     return std::max<std::size_t>(1, side * share / of);
   };
-  return {{w, h}, {1, 1}, {w, 1}, {1, h}, {part(w, 1, 3), part(h, 2, 7)},
-          {part(w, 5, 7), part(h, 3, 5)}, {part(w, 1, 2), h}};
+  return {{w, h},
+          {1, 1},
+          {w, 1},
+          {1, h},
+          {part(w, 1, 3), part(h, 2, 7)},
+          {part(w, 5, 7), part(h, 3, 5)},
+          {part(w, 1, 2), h}};
 }
 
 // Every shown pixel the rounded average of its block of the grid.
@@ -43,8 +48,10 @@ Bytes ShrinkGrid(const BitmapImage& image, Size shown) {
     for (std::size_t column = 0; column < shown.width; ++column) {
       std::uint64_t sum[3] = {};
       std::uint64_t count = 0;
-      for (std::size_t x = column * width / shown.width; x < (column + 1) * width / shown.width; ++x) {
-        for (std::size_t y = row * height / shown.height; y < (row + 1) * height / shown.height; ++y) {
+      for (std::size_t x = column * width / shown.width; x < (column + 1) * width / shown.width;
+           ++x) {
+        for (std::size_t y = row * height / shown.height; y < (row + 1) * height / shown.height;
+             ++y) {
           const ColorQuad pixel = image.Pixels()[x * height + y];
           sum[0] += pixel.red;
           sum[1] += pixel.green;
@@ -52,7 +59,8 @@ Bytes ShrinkGrid(const BitmapImage& image, Size shown) {
           ++count;
         }
       }
-      for (const std::uint64_t channel : sum) rgba.push_back(static_cast<std::uint8_t>((channel + count / 2) / count));
+      for (const std::uint64_t channel : sum)
+        rgba.push_back(static_cast<std::uint8_t>((channel + count / 2) / count));
       rgba.push_back(255);
     }
   }
@@ -74,13 +82,15 @@ bool Compare(const Bytes& file, const std::string& name) {
   if (!expected.Read() || !shows) return false;
   EXPECT_EQ(started.keptForm, expected.keptForm) << name;
   for (const Size shown : SizesFor(image.Width(), image.Height())) {
-    SCOPED_TRACE(name + " shown at " + std::to_string(shown.width) + " x " + std::to_string(shown.height));
+    SCOPED_TRACE(name + " shown at " + std::to_string(shown.width) + " x " +
+                 std::to_string(shown.height));
     // Started again for each size: a stream is read once.
     MemorySource again(file);
     StreamedScale each(again);
     each.Start();
     Bytes rgba(4 * shown.width * shown.height);
-    ShownRows rows(each.Width(), each.Height(), shown.width, shown.height, !each.TopDown(), rgba.data());
+    ShownRows rows(each.Width(), each.Height(), shown.width, shown.height, !each.TopDown(),
+                   rgba.data());
     const FormDecodeResult found = each.Decode(rows);
     EXPECT_TRUE(rows.Done());
     EXPECT_EQ(rgba, ShrinkGrid(image, shown));
@@ -94,7 +104,9 @@ bool Compare(const Bytes& file, const std::string& name) {
 
 TEST(ShownRows, ShrinksAsTheGridWouldOnEverySuiteFile) { testing::CompareOnSuiteFiles(Compare); }
 
-TEST(ShownRows, ShrinksAsTheGridWouldOnGeneratedFiles) { testing::CompareOnGeneratedFiles(Compare); }
+TEST(ShownRows, ShrinksAsTheGridWouldOnGeneratedFiles) {
+  testing::CompareOnGeneratedFiles(Compare);
+}
 
 }  // namespace
 }  // namespace quindle

@@ -41,8 +41,9 @@ inline void CompareOnGeneratedFiles(const StreamedComparison& compare) {
     std::uint32_t compression;
   };
   const Case cases[] = {
-      {1, 33, 7, 0},  {4, 17, 5, 0},   {8, 61, 9, 0},   {8, 1, 1, 0},  {8, 1, 40, 0},    {8, 40, 1, 0},
-      {16, 13, 6, 0}, {16, 13, 6, 3},  {24, 31, 11, 0}, {32, 9, 4, 0}, {24, 2, 2, 0}, {24, 101, 67, 0},
+      {1, 33, 7, 0},   {4, 17, 5, 0}, {8, 61, 9, 0},  {8, 1, 1, 0},
+      {8, 1, 40, 0},   {8, 40, 1, 0}, {16, 13, 6, 0}, {16, 13, 6, 3},
+      {24, 31, 11, 0}, {32, 9, 4, 0}, {24, 2, 2, 0},  {24, 101, 67, 0},
   };
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.depth) + "-bit " + std::to_string(c.width) + " x " +
