@@ -248,7 +248,7 @@ export class Engine {
       reader = null;
     }
     try {
-      let buffer = new ArrayBuffer(Math.min(piece, blob.size));
+      let buffer = reader === null ? null : new ArrayBuffer(Math.min(piece, blob.size));
       for (let done = 0; done < blob.size;) {
         let bytes;
         if (reader !== null) {
