@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [--seconds N] [--corpus DIR] [TARGET...]
 #
 # Targets: load_round_trip, brightness, streaming_brightness, scale_and_copy,
-# run_length, streamed_scale, c_api (all by default).
+# run_length, streamed_scale, shown_rows, c_api (all by default).
 # --seconds  how long each target runs (default 60)
 # --corpus   keep the grown corpus in DIR/TARGET across runs (default: a
 #            temporary folder, removed afterwards)
@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(load_round_trip brightness streaming_brightness scale_and_copy run_length streamed_scale c_api)
+  targets=(load_round_trip brightness streaming_brightness scale_and_copy run_length streamed_scale shown_rows c_api)
 fi
 
 scripts/install-deps.sh clang libclang-rt-14-dev

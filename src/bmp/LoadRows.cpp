@@ -18,6 +18,12 @@ constexpr std::int64_t kBudgetBytes = std::int64_t{1} << 20;
 // byte at every depth.
 constexpr std::int32_t kGroupPixels = 8;
 
+// The columns wanted are 0, 1, 2 and on, with none left out.
+bool EveryColumn(std::span<const std::int32_t> columns) {
+  return !columns.empty() && columns.front() == 0 &&
+         columns.back() == static_cast<std::int32_t>(columns.size()) - 1;
+}
+
 class Gatherer final : public RowVisitor {
  public:
   Gatherer(const PixelCodec& codec, DecodedRows& rows) : codec_(codec), rows_(rows) {}
@@ -30,6 +36,16 @@ class Gatherer final : public RowVisitor {
       if (piece.bottomY - k != *wanted) continue;
       const std::uint8_t* bytes = piece.bytes + piece.pitch * k;
       ColorQuad* buffer = rows_.Buffer();
+      if (EveryColumn(columns)) {
+        // Every column from the first: the piece decoded in one go.
+        const auto count = static_cast<std::int32_t>(columns.size());
+        if (piece.firstX < count) {
+          codec_.Decode(bytes, std::min(piece.count, count - piece.firstX),
+                        PixelStride<ColorQuad>{buffer + piece.firstX, 1});
+        }
+        if (piece.endsRow && !rows_.Deliver()) return false;
+        continue;
+      }
       auto column = static_cast<std::size_t>(
           std::lower_bound(columns.begin(), columns.end(), piece.firstX) - columns.begin());
       std::int32_t group = -1;  // the first pixel of the group decoded

@@ -130,14 +130,19 @@ ScaleStatus StreamedScale::PlanOwnSize() {
   return ScaleStatus::Scaled;
 }
 
+FormDecodeResult StreamedScale::Decode(DecodedRows& rows) {
+  FormDecodeResult result;
+  if (moduleForm_) {
+    DecodeRowsAsLoad(*replay_, file_, info_, rows);
+  } else {
+    DecodeFormRows(form_, static_cast<std::int64_t>(consumed_.size()), *replay_, rows, result);
+  }
+  return result;
+}
+
 bool StreamedScale::Rows(RescaledRows& out) {
   RowRescaler rescaler(width_, height_, size_, !topDown_, out);
-  if (moduleForm_) {
-    DecodeRowsAsLoad(*replay_, file_, info_, rescaler);
-  } else {
-    FormDecodeResult result;
-    DecodeFormRows(form_, static_cast<std::int64_t>(consumed_.size()), *replay_, rescaler, result);
-  }
+  Decode(rescaler);
   return !replay_->Error() && rescaler.Done();
 }
 

@@ -8,6 +8,8 @@
 
 #include "bmp/BmpForm.h"
 #include "bmp/BmpHeaders.h"
+#include "bmp/DecodedRows.h"
+#include "bmp/FormDecoder.h"
 #include "files/ByteSink.h"
 #include "files/ByteSource.h"
 #include "files/ReplaySource.h"
@@ -50,6 +52,9 @@ class StreamedScale {
   // leaves every pixel as it is); TooLarge beyond the pixel limit.
   ScaleStatus PlanOwnSize();
   std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  // The file's rows come first row first (only in the reading mode).
+  bool TopDown() const { return topDown_; }
   RescaledSize Planned() const { return size_; }
   // The bytes of the output, once planned.
   std::uint64_t OutputSize() const;
@@ -64,6 +69,11 @@ class StreamedScale {
   // first unless the file is top-down; false as Write.
   bool Rows(RescaledRows& out);
   std::error_code SpoolError() const { return spoolError_; }
+  // The decoded rows, once started, handed to `rows` in the order the file
+  // stores them; what the reading mode found of a file cut short (nothing in
+  // the module's form, where missing rows are white). A read error is left
+  // for the source to report.
+  FormDecodeResult Decode(DecodedRows& rows);
 
  private:
   ByteSource& input_;

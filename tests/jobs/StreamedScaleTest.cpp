@@ -3,24 +3,20 @@
 // reads, in every form, whole and cut short, scaled up and down.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bmp/BmpWriter.h"
-#include "bmp/LittleEndian.h"
 #include "files/ByteSink.h"
 #include "files/ByteSource.h"
 #include "jobs/DecodeJob.h"
 #include "jobs/ScaleJob.h"
-#include "support/NoiseFiles.h"
-#include "support/TestFiles.h"
+#include "support/StreamedCases.h"
 
 namespace quindle {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Bytes;
 
 struct Request {
@@ -68,44 +64,9 @@ bool Compare(const Bytes& file, const std::string& name) {
   return read;
 }
 
-TEST(StreamedScale, GivesTheGridPathsBytesOnEverySuiteFile) {
-  int read = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(testing::DataDir())) {
-    if (entry.path().extension() != ".bmp") continue;
-    const Bytes file = testing::ReadBytes(entry.path());
-    read += Compare(file, entry.path().string()) ? 1 : 0;
-    // Cut inside the pixels (run-length streams without their end).
-    Compare(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 3 / 4)),
-            entry.path().string() + " cut short");
-  }
-  EXPECT_GT(read, 80);
-}
+TEST(StreamedScale, GivesTheGridPathsBytesOnEverySuiteFile) { testing::CompareOnSuiteFiles(Compare); }
 
-TEST(StreamedScale, GivesTheGridPathsBytesOnGeneratedFiles) {
-  struct Case {
-    std::uint16_t depth;
-    std::int32_t width;
-    std::int32_t height;
-    std::uint32_t compression;
-  };
-  const Case cases[] = {
-      {1, 33, 7, 0}, {4, 17, 5, 0},  {8, 61, 9, 0}, {8, 1, 1, 0},  {8, 1, 40, 0}, {8, 40, 1, 0},
-      {16, 13, 6, 0}, {16, 13, 6, 3}, {24, 31, 11, 0}, {32, 9, 4, 0}, {24, 2, 2, 0},
-  };
-  for (const Case& c : cases) {
-    const std::string name = std::to_string(c.depth) + "-bit " + std::to_string(c.width) + " x " +
-                             std::to_string(c.height);
-    Bytes file = testing::NoiseFile(c.depth, c.width, c.height, c.compression);
-    EXPECT_TRUE(Compare(file, name));
-    EXPECT_TRUE(Compare(Bytes(file.begin(), file.end() - 5), name + " cut short"));
-    // The same rows top-down: the reading mode's.
-    StoreLittleEndian32(file.data() + 22, static_cast<std::uint32_t>(-c.height));
-    EXPECT_TRUE(Compare(file, name + " top-down"));
-    // One byte short: a 1 x 1 file cut by more would end inside its palette,
-    // which only Load reads.
-    EXPECT_TRUE(Compare(Bytes(file.begin(), file.end() - 1), name + " top-down cut short"));
-  }
-}
+TEST(StreamedScale, GivesTheGridPathsBytesOnGeneratedFiles) { testing::CompareOnGeneratedFiles(Compare); }
 
 }  // namespace
 }  // namespace quindle

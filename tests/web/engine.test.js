@@ -293,7 +293,7 @@ test('decode shrinks to a box: each shown pixel the rounded average of the block
   }
 });
 
-test('a Blob is held piece by piece, as the bytes would be', async () => {
+test('a Blob is held piece by piece, as the bytes would be, or refused when it ends early', async () => {
   const bytes = makeBmp({ depth: 24, width: 700, height: 1000, next: random(8) }); // 2.1 MB: three pieces of 1 MiB
   for (const engine of engines) {
     const reported = [];
@@ -303,6 +303,18 @@ test('a Blob is held piece by piece, as the bytes would be', async () => {
     assert.deepEqual(engine.brighten(held, { red: 70 }), engine.brighten(bytes, { red: 70 }));
     held.release();
   }
+  // A stream without a byte reader is read in slices; one that ends early
+  // is a file that got shorter, and nothing is held.
+  class NoByteReader extends Blob {
+    stream() { return new ReadableStream({ pull: (controller) => controller.close() }); }
+  }
+  class EndsEarly extends Blob {
+    stream() { return new Blob([bytes.subarray(0, 1000)]).stream(); }
+  }
+  const sliced = await engines[0].holdBlob(new NoByteReader([bytes]));
+  assert.ok(Buffer.from(sliced.view()).equals(bytes));
+  sliced.release();
+  await assert.rejects(engines[0].holdBlob(new EndsEarly([bytes])), { name: 'QuindleError', message: 'the file got shorter while it was read' });
   await assert.rejects(engines[0].holdBlob(bytes), /^TypeError: holdBlob takes a Blob or a File, not an object$/);
   await assert.rejects(engines[0].holdBlob(new Blob([bytes]), { onProgress: 1 }), /onProgress must be a function/);
 });

@@ -302,11 +302,11 @@ test('a new file clears the old at once, shows progress, stops on Escape; the la
 // The renderers' resident memory (the page and its worker live in one),
 // read from /proc: the peak (VmHWM, reset before each file) over the empty
 // page, and what is left once a small file replaced a large one. The peak
-// is what the design holds, not less: the file and its result in the
-// engine, the reader's grid of 4 bytes a pixel while a picture is decoded,
-// the download's copy, and 96 MiB for the worker and passing buffers. The
-// 4 times the file a streaming decoder for display would allow is not met.
-test('the tab\'s peak is the file, its result, a grid and a copy; a small file gives it back', async (t) => {
+// is the file and its result in the engine and little more: the pictures
+// are shrunk to their frames as their rows are decoded, the file is read
+// into the engine through one buffer, and the download leaves the tab a
+// piece at a time. At most 4 times the file (about 3 times is measured).
+test('the tab\'s peak is at most 4 times the file; a small file gives it back', async (t) => {
   const browser2 = await launchBrowser();
   try {
     const { page } = await openPage(browser2, server.address);
@@ -324,7 +324,7 @@ test('the tab\'s peak is the file, its result, a grid and a copy; a small file g
     const empty = await sum('VmRSS');
     const wide = path.join(scratch, 'wide.bmp');
     writeFileSync(wide, makeBmp({ depth: 24, width: 4096, height: 2048, next: random(4096) }));
-    for (const [file, pixels] of [[wide, 4096 * 2048], [largeFile(), 6000 * 4000]]) {
+    for (const file of [wide, largeFile()]) {
       const size = readFileSync(file).length;
       for (const pid of await renderers()) writeFileSync(`/proc/${pid}/clear_refs`, '5');
       await upload(page, file);
@@ -344,8 +344,7 @@ test('the tab\'s peak is the file, its result, a grid and a copy; a small file g
       }
       t.diagnostic(`${path.basename(file)} (${mb(size)}): empty page ${mb(empty)}, peak ${mb(peak)} above it ` +
         `(${(peak / size).toFixed(2)} x the file), after a small file ${mb(back)}`);
-      const bound = 3 * size + 4 * pixels + 96 * 2 ** 20;
-      assert.ok(peak <= bound, `${path.basename(file)}: ${mb(peak)} above the empty page, more than ${mb(bound)}`);
+      assert.ok(peak <= 4 * size, `${path.basename(file)}: ${mb(peak)} above the empty page, more than ${mb(4 * size)}`);
       assert.ok(back <= 1.1 * empty, `${path.basename(file)}: ${mb(back)} after, ${mb(empty)} empty`);
     }
   } finally {

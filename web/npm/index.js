@@ -236,10 +236,30 @@ export class Engine {
     const free = this.#exports.free;
     const held = new HeldFile(this, null, pointer, blob.size, (address) => free(address));
     const piece = 1 << 20;
+    const shorter = () => new QuindleError('cannot-do', 'the file got shorter while it was read');
+    // One buffer goes to and fro between the stream and this loop: reading
+    // leaves no pieces for the collector, which could hold as much as the
+    // file in memory until it ran. A stream without a byte reader (older
+    // runtimes) is read in slices instead.
+    let reader = null;
     try {
+      reader = blob.stream().getReader({ mode: 'byob' });
+    } catch {
+      reader = null;
+    }
+    try {
+      let buffer = reader === null ? null : new ArrayBuffer(Math.min(piece, blob.size));
       for (let done = 0; done < blob.size;) {
-        const bytes = new Uint8Array(await blob.slice(done, done + piece).arrayBuffer());
-        if (bytes.length === 0) throw new QuindleError('cannot-do', 'the file got shorter while it was read');
+        let bytes;
+        if (reader !== null) {
+          const read = await reader.read(new Uint8Array(buffer, 0, Math.min(piece, blob.size - done)));
+          if (read.done) throw shorter();
+          bytes = read.value;
+          buffer = bytes.buffer;
+        } else {
+          bytes = new Uint8Array(await blob.slice(done, done + piece).arrayBuffer());
+          if (bytes.length === 0) throw shorter();
+        }
         // Another call may have grown the memory meanwhile: a fresh view each time.
         held.view().set(bytes.subarray(0, blob.size - done), done);
         done += bytes.length;
@@ -248,6 +268,8 @@ export class Engine {
     } catch (error) {
       held.release();
       throw error;
+    } finally {
+      reader?.cancel().catch(() => {});
     }
     return held;
   }

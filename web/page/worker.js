@@ -12,6 +12,7 @@ const canvases = {};
 let held = null; // the open file, held in the engine
 let pending = null;
 let scheduled = false;
+let running = false;
 let downloadUrl = null;
 
 function draw(canvas, { rgba, width, height }) {
@@ -57,6 +58,25 @@ async function open({ name, file, box }) {
   }
 }
 
+// The download, sent to the browser a piece at a time: a piece is copied
+// out of the engine only once the one before has left the tab, so the tab
+// never holds a second copy of the whole result beside the file and the
+// result. Null when a newer request arrived meanwhile.
+const downloadPiece = 4 << 20;
+async function download(result) {
+  const parts = [];
+  for (let start = 0; start < result.length; start += downloadPiece) {
+    if (parts.length > 0) {
+      // A part can be read once the browser has all of it.
+      await parts.at(-1).slice(0, 1).arrayBuffer();
+      if (pending !== null) return null;
+    }
+    // A fresh view each time: other calls may grow the engine's memory.
+    parts.push(new Blob([result.view().subarray(start, start + downloadPiece)]));
+  }
+  return new Blob(parts, { type: 'image/bmp' });
+}
+
 async function brighten({ id, red, green, blue, box }) {
   const engine = await enginePromise;
   if (held === null) return;
@@ -64,7 +84,7 @@ async function brighten({ id, red, green, blue, box }) {
   let result = null;
   try {
     // The result stays in the engine's memory: it is decoded where it lies
-    // for the canvas, shown, and then copied into the Blob from there.
+    // for the canvas, shown, and then sent into the Blob from there.
     const { file: written, warnings } = engine.brighten(held, { red, green, blue, hold: true });
     result = written;
     // The histogram first: it is measured where the result lies, before the
@@ -72,7 +92,8 @@ async function brighten({ id, red, green, blue, box }) {
     postMessage(statisticsMessage(engine, result, 'after', id));
     draw(canvases.after, engine.decode(result, shown(box)));
     postMessage({ type: 'shown', id, warnings });
-    const blob = new Blob([result.view()], { type: 'image/bmp' });
+    const blob = await download(result);
+    if (blob === null) return;
     if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
     downloadUrl = URL.createObjectURL(blob);
     postMessage({ type: 'result', id, url: downloadUrl, size: blob.size,
@@ -84,11 +105,30 @@ async function brighten({ id, red, green, blue, box }) {
   }
 }
 
+// One request at a time: a result waits in the engine until its download
+// is made, and a second beside it would double the memory. Requests that
+// came meanwhile are run after, the latest of them only.
 async function runLatest() {
   scheduled = false;
+  if (running) return;
   const request = pending;
   pending = null;
-  if (request !== null) await brighten(request);
+  if (request === null) return;
+  running = true;
+  try {
+    await brighten(request);
+  } finally {
+    running = false;
+    if (pending !== null) schedule();
+  }
+}
+
+function schedule() {
+  if (!scheduled) {
+    scheduled = true;
+    // Requests already queued behind this one are read first.
+    setTimeout(runLatest, 0);
+  }
 }
 
 onmessage = async ({ data }) => {
@@ -108,11 +148,7 @@ onmessage = async ({ data }) => {
       break;
     case 'brighten':
       pending = data;
-      if (!scheduled) {
-        scheduled = true;
-        // Requests already queued behind this one are read first.
-        setTimeout(runLatest, 0);
-      }
+      schedule();
       break;
   }
 };
