@@ -8,7 +8,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -483,8 +483,14 @@ test('the page shows before and after; a screenshot for the documentation', asyn
     return [canvas.width, canvas.height];
   }));
   assert.deepEqual(sizes, [[320, 240], [320, 240]]);
-  mkdirSync(path.join(root, 'docs'), { recursive: true });
-  await page.screenshot({ path: path.join(root, 'docs/web-page.png'), fullPage: true });
+  // Into the ignored folder of screenshots; the documentation's copy is
+  // replaced only when asked (QUINDLE_UPDATE_DOCS=1), so a test run leaves
+  // the checkout as it was.
+  mkdirSync(screenshots, { recursive: true });
+  await page.screenshot({ path: path.join(screenshots, 'web-page.png'), fullPage: true });
+  if (process.env.QUINDLE_UPDATE_DOCS === '1') {
+    copyFileSync(path.join(screenshots, 'web-page.png'), path.join(root, 'docs/web-page.png'));
+  }
 });
 
 test('no request leaves 127.0.0.1', () => {
