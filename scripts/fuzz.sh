@@ -31,7 +31,8 @@ fi
 
 scripts/install-deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz -j "$(nproc)" > /dev/null
+# Only the targets to run: the tool, examples and benchmarks are not fuzzed.
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" > /dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "${work}"' EXIT

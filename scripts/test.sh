@@ -54,12 +54,12 @@ lane_release() {
   stage check-python; scripts/check-python.sh
   stage test-windows; scripts/test-windows.sh
   stage test-web; scripts/test-web.sh
-  preset clang-release
+  preset debug-asan
 }
 
 lane_others() {
   stage test-arm64; scripts/test-arm64.sh
-  preset debug-asan
+  preset clang-release
   stage tsan
   cmake --preset tsan -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
   cmake --build --preset tsan -j "${jobs}"

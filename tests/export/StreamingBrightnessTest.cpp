@@ -17,6 +17,7 @@
 #include "support/TestFiles.h"
 #include "support/TestSources.h"
 #include "support/NoiseFiles.h"
+#include "support/Sanitizers.h"
 
 namespace quindle {
 namespace {
@@ -128,6 +129,12 @@ TEST(StreamingBrightness, EqualsReferenceForEveryInfoHeaderSize) {
   }
 }
 
+#ifdef QUINDLE_SANITIZED
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+
 // Rows longer than the streaming budget go in runs; a cut inside such a row
 // must leave the whole row white, as Load leaves it.
 TEST(StreamingBrightness, EqualsReferenceForRowsLongerThanTheBudget) {
@@ -137,10 +144,12 @@ TEST(StreamingBrightness, EqualsReferenceForRowsLongerThanTheBudget) {
     const std::size_t rows = file.size() - (depth <= 8 ? 54u + (4u << depth) : 54u);
     SCOPED_TRACE(::testing::Message() << depth << " bits, width " << width);
     ExpectStreamMatchesReference(file);
-    // Under the emulator the reference's full palette scans of millions of
-    // pixels take minutes a file: a cut in each row there, every cut natively.
-    const std::vector<std::size_t> cuts = testing::kEmulated ? std::vector<std::size_t>{1, rows / 2 + 3}
-                                                             : std::vector<std::size_t>{1, rows / 2 - 1, rows / 2 + 3, rows / 4 * 3};
+    // Under the emulator or the sanitizers the reference's full palette
+    // scans of millions of pixels take minutes a file: a cut in each row
+    // there, every cut in plain builds.
+    const std::vector<std::size_t> cuts = testing::kEmulated || kInstrumented
+                                              ? std::vector<std::size_t>{1, rows / 2 + 3}
+                                              : std::vector<std::size_t>{1, rows / 2 - 1, rows / 2 + 3, rows / 4 * 3};
     for (const std::size_t removed : cuts) {
       SCOPED_TRACE(removed);
       ExpectStreamMatchesReference(Cut(file, file.size() - removed));
