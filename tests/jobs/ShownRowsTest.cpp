@@ -108,5 +108,17 @@ TEST(ShownRows, ShrinksAsTheGridWouldOnGeneratedFiles) {
   testing::CompareOnGeneratedFiles(Compare);
 }
 
+// Rows longer than the reader takes at once arrive in several pieces, each
+// decoded into its own place in the row, the last one short; a row cut
+// inside is white, whatever of it had arrived.
+TEST(ShownRows, ShrinksRowsReadInSeveralPiecesAsTheGridWould) {
+  Bytes file = testing::NoiseFile(24, 350021, 3);
+  EXPECT_TRUE(Compare(file, "350021 x 3"));
+  const auto cut = static_cast<std::ptrdiff_t>(file.size() / 4);
+  EXPECT_TRUE(Compare(Bytes(file.begin(), file.end() - cut), "350021 x 3 cut inside its top row"));
+  StoreLittleEndian32(file.data() + 22, static_cast<std::uint32_t>(-3));
+  EXPECT_TRUE(Compare(file, "350021 x 3 top-down"));
+}
+
 }  // namespace
 }  // namespace quindle

@@ -319,6 +319,27 @@ test('a Blob is held piece by piece, as the bytes would be, or refused when it e
   await assert.rejects(engines[0].holdBlob(new Blob([bytes]), { onProgress: 1 }), /onProgress must be a function/);
 });
 
+test('a Blob whose size reads otherwise after the first time is held whole as its bytes are', async () => {
+  const bytes = makeBmp({ depth: 24, width: 700, height: 1000, next: random(9) }); // three pieces of 1 MiB
+  // Sizes read after the first: a third of it, twice it.
+  const later = [(size) => Math.floor(size / 3), (size) => 2 * size];
+  for (const sizeLater of later) {
+    class Changing extends Blob {
+      #reads = 0;
+      get size() { return (this.#reads += 1) === 1 ? super.size : sizeLater(super.size); }
+    }
+    // Through the byte reader, and in slices.
+    class ChangingSliced extends Changing {
+      stream() { throw new TypeError('no stream'); }
+    }
+    for (const Kind of [Changing, ChangingSliced]) {
+      const held = await engines[0].holdBlob(new Kind([bytes]));
+      assert.ok(Buffer.from(held.view()).equals(bytes), `${Kind.name}, later ${sizeLater(bytes.length)}`);
+      held.release();
+    }
+  }
+});
+
 test('an empty input and a hostile size are refused in the tool\'s words', () => {
   assert.throws(() => engines[0].brighten(new Uint8Array(0), { name: 'empty.bmp' }), /an empty file, not a BMP/);
   const huge = makeBmp({ depth: 24, width: 1, height: 1, next: () => 0 });

@@ -227,14 +227,17 @@ export class Engine {
     if (onProgress !== undefined && typeof onProgress !== 'function') {
       throw new TypeError(`onProgress must be a function, not ${typeName(onProgress)}`);
     }
-    if (blob.size > maximumInput) {
+    // Read once: a subclass's size may read otherwise later, and what is
+    // allocated must be filled whole or not held at all.
+    const size = blob.size;
+    if (size > maximumInput) {
       throw new QuindleError('cannot-do', `the file is larger than the engine's ${maximumInput} bytes of memory`);
     }
     this.#settle();
-    const pointer = this.#exports.malloc(Math.max(blob.size, 1)) >>> 0;
+    const pointer = this.#exports.malloc(Math.max(size, 1)) >>> 0;
     if (pointer === 0) throw new QuindleError('cannot-do', 'not enough memory for the file');
     const free = this.#exports.free;
-    const held = new HeldFile(this, null, pointer, blob.size, (address) => free(address));
+    const held = new HeldFile(this, null, pointer, size, (address) => free(address));
     const piece = 1 << 20;
     const shorter = () => new QuindleError('cannot-do', 'the file got shorter while it was read');
     // One buffer goes to and fro between the stream and this loop: reading
@@ -248,11 +251,11 @@ export class Engine {
       reader = null;
     }
     try {
-      let buffer = reader === null ? null : new ArrayBuffer(Math.min(piece, blob.size));
-      for (let done = 0; done < blob.size;) {
+      let buffer = reader === null ? null : new ArrayBuffer(Math.min(piece, size));
+      for (let done = 0; done < size;) {
         let bytes;
         if (reader !== null) {
-          const read = await reader.read(new Uint8Array(buffer, 0, Math.min(piece, blob.size - done)));
+          const read = await reader.read(new Uint8Array(buffer, 0, Math.min(piece, size - done)));
           if (read.done) throw shorter();
           bytes = read.value;
           buffer = bytes.buffer;
@@ -261,9 +264,9 @@ export class Engine {
           if (bytes.length === 0) throw shorter();
         }
         // Another call may have grown the memory meanwhile: a fresh view each time.
-        held.view().set(bytes.subarray(0, blob.size - done), done);
+        held.view().set(bytes.subarray(0, size - done), done);
         done += bytes.length;
-        onProgress?.(Math.min(done, blob.size), blob.size);
+        onProgress?.(Math.min(done, size), size);
       }
     } catch (error) {
       held.release();
