@@ -36,7 +36,10 @@ SECONDS=0
 # Prints a stage's start, with the time since the first, to the terminal and
 # to the lane's log.
 stage() {
-  printf '=== %s: %s (at %dm%02ds)\n' "${lane}" "$1" $((SECONDS / 60)) $((SECONDS % 60)) | tee /dev/fd/3
+  local line
+  line="$(printf '=== %s: %s (at %dm%02ds)' "${lane}" "$1" $((SECONDS / 60)) $((SECONDS % 60)))"
+  echo "${line}"
+  echo "${line}" >&3
 }
 
 # Builds a preset, warnings as errors, and runs its tests.
