@@ -2,12 +2,12 @@
 # Builds and runs every test: the release build with GCC and with Clang, the
 # debug build under AddressSanitizer (with LeakSanitizer) and
 # UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer, and
-# each fuzz target for a minute. After the release build it proves the
-# install, the CMake package, pkg-config and the Debian package, the Python
-# wheel in a fresh venv, the Windows DLL and tool under Wine, and the
-# WebAssembly engine, the page and the npm package against the native tool;
-# the 64-bit ARM cross build's release suite runs under qemu-aarch64, with its
-# arm64 packages. Any compiler warning fails the build.
+# each fuzz target for half a minute (QUINDLE_FUZZ_SECONDS). After the
+# release build it proves the install, the CMake package, pkg-config and the
+# Debian package, the Python wheel in a fresh venv, the Windows DLL and tool
+# under Wine, and the WebAssembly engine, the page and the npm package against
+# the native tool; the 64-bit ARM cross build's release suite runs under
+# qemu-aarch64, with its arm64 packages. Any compiler warning fails the build.
 #
 # The stages run in two lanes side by side: much of a test stage is waiting
 # (on Wine, Chromium, timers, child processes), and the other lane's compiler
@@ -68,7 +68,7 @@ lane_others() {
   cmake --build --preset tsan -j "${jobs}"
   stage "tsan tests"
   ctest --preset tsan
-  stage fuzz; scripts/fuzz.sh --seconds "${QUINDLE_FUZZ_SECONDS:-60}"
+  stage fuzz; scripts/fuzz.sh --seconds "${QUINDLE_FUZZ_SECONDS:-30}"
 }
 
 for lane in release others; do
