@@ -87,11 +87,11 @@ async function brighten({ id, red, green, blue, box }) {
     // for the canvas, shown, and then sent into the Blob from there.
     const { file: written, warnings } = engine.brighten(held, { red, green, blue, hold: true });
     result = written;
-    // The histogram first: it is measured where the result lies, before the
-    // picture is decoded and copied out.
-    postMessage(statisticsMessage(engine, result, 'after', id));
+    // The picture first, the histogram next, both from where the result
+    // lies, before it is copied out: a slider's move shows soonest.
     draw(canvases.after, engine.decode(result, shown(box)));
     postMessage({ type: 'shown', id, warnings });
+    postMessage(statisticsMessage(engine, result, 'after', id));
     const blob = await download(result);
     if (blob === null) return;
     if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
