@@ -42,33 +42,36 @@ stage() {
   echo "${line}" >&3
 }
 
-# Builds a preset, warnings as errors, and runs its tests.
+# Builds a preset, warnings as errors, and runs its tests; more arguments go
+# to ctest.
 preset() {
   stage "$1"
   cmake --preset "$1" -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
   cmake --build --preset "$1" -j "${jobs}"
   stage "$1 tests"
-  ctest --preset "$1" -j "${jobs}"
+  ctest --preset "$1" -j "${jobs}" "${@:2}"
 }
 
+# The Python package's tests run once, over the wheel in a fresh venv
+# (check-python), rather than a second time from the source tree.
 lane_release() {
-  preset release
+  preset release -E '^python_package$'
   stage check-install; scripts/check-install.sh
   stage check-python; scripts/check-python.sh
   stage test-windows; scripts/test-windows.sh
   stage test-web; scripts/test-web.sh
-  preset debug-asan
-}
-
-lane_others() {
-  stage test-arm64; scripts/test-arm64.sh
-  preset clang-release
   stage tsan
   cmake --preset tsan -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
   cmake --build --preset tsan -j "${jobs}"
   stage "tsan tests"
   ctest --preset tsan
   stage fuzz; scripts/fuzz.sh --seconds "${QUINDLE_FUZZ_SECONDS:-30}"
+}
+
+lane_others() {
+  stage test-arm64; scripts/test-arm64.sh
+  preset clang-release
+  preset debug-asan
 }
 
 for lane in release others; do
