@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build with GCC and with Clang, the
-# debug build under AddressSanitizer (with LeakSanitizer) and
+# Builds and runs every test: the release build with GCC, the debug build with
+# Clang under AddressSanitizer (with LeakSanitizer) and
 # UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer, and
 # each fuzz target for half a minute (QUINDLE_FUZZ_SECONDS). After the
 # release build it proves the install, the CMake package, pkg-config and the
 # Debian package, the Python wheel in a fresh venv, the Windows DLL and tool
 # under Wine, and the WebAssembly engine, the page and the npm package against
 # the native tool; the 64-bit ARM cross build's release suite runs under
-# qemu-aarch64, with its arm64 packages. Any compiler warning fails the build.
+# qemu-aarch64, with its arm64 packages. Any compiler warning fails the build;
+# Clang's warnings do not depend on the optimisation, so its sanitizer build
+# checks the same ones as an optimised Clang build.
 #
 # The stages run in two lanes side by side: much of a test stage is waiting
 # (on Wine, Chromium, timers, child processes), and the other lane's compiler
@@ -60,18 +62,17 @@ lane_release() {
   stage check-python; scripts/check-python.sh
   stage test-windows; scripts/test-windows.sh
   stage test-web; scripts/test-web.sh
-  stage tsan
-  cmake --preset tsan -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
-  cmake --build --preset tsan -j "${jobs}"
-  stage "tsan tests"
-  ctest --preset tsan
   stage fuzz; scripts/fuzz.sh --seconds "${QUINDLE_FUZZ_SECONDS:-30}"
 }
 
 lane_others() {
   stage test-arm64; scripts/test-arm64.sh
-  preset clang-release
   preset debug-asan
+  stage tsan
+  cmake --preset tsan -DQUINDLE_WARNINGS_AS_ERRORS=ON > /dev/null
+  cmake --build --preset tsan -j "${jobs}"
+  stage "tsan tests"
+  ctest --preset tsan
 }
 
 for lane in release others; do

@@ -31,35 +31,49 @@ struct Percentages {
   std::int32_t blue = 80;
 };
 
-void ExpectStreamFromSourceMatchesReference(ByteSource& source, const Bytes& input, Percentages p) {
+// The whole image loaded, adjusted and saved; empty when the load fails.
+struct Reference {
+  LoadStatus load = LoadStatus::Loaded;
+  Bytes bytes;
+};
+
+Reference MakeReference(const Bytes& input, Percentages p) {
+  Reference reference;
+  BitmapImage image;
+  reference.load = testing::LoadBytes(image, input);
+  if (reference.load != LoadStatus::Loaded) return reference;
+  ApplyChannelBrightness(image, p.red, p.green, p.blue);
+  MemorySink sink;
+  EXPECT_TRUE(SaveToSink(image, sink));
+  reference.bytes = sink.Bytes();
+  return reference;
+}
+
+void ExpectStreamFromSourceMatchesReference(ByteSource& source, const Reference& reference, Percentages p) {
   MemorySink streamed;
   const BrightnessOutcome outcome = BrightenStream(source, streamed, p.red, p.green, p.blue);
-  BitmapImage image;
-  const LoadStatus loaded = testing::LoadBytes(image, input);
-  ASSERT_EQ(outcome.load, loaded);
+  ASSERT_EQ(outcome.load, reference.load);
   EXPECT_FALSE(outcome.saveError);
-  if (loaded != LoadStatus::Loaded) {
+  if (reference.load != LoadStatus::Loaded) {
     EXPECT_TRUE(streamed.Bytes().empty());
     return;
   }
-  ApplyChannelBrightness(image, p.red, p.green, p.blue);
-  MemorySink reference;
-  ASSERT_TRUE(SaveToSink(image, reference));
   // Compared as a whole, with the first difference in the message.
-  ASSERT_EQ(streamed.Bytes().size(), reference.Bytes().size());
+  ASSERT_EQ(streamed.Bytes().size(), reference.bytes.size());
   const auto mismatch = std::mismatch(streamed.Bytes().begin(), streamed.Bytes().end(),
-                                      reference.Bytes().begin());
+                                      reference.bytes.begin());
   EXPECT_TRUE(mismatch.first == streamed.Bytes().end())
       << "first difference at byte " << (mismatch.first - streamed.Bytes().begin());
 }
 
 // Streams from a source that knows its size (a file) and from one that does
-// not (a pipe), and compares both with the reference.
+// not (a pipe), and compares both with the one reference.
 void ExpectStreamMatchesReference(const Bytes& input, Percentages p = {}) {
+  const Reference reference = MakeReference(input, p);
   for (const bool sized : {true, false}) {
     SCOPED_TRACE(sized ? "sized source" : "pipe-like source");
     testing::ScriptedSource source(input, sized);
-    ExpectStreamFromSourceMatchesReference(source, input, p);
+    ExpectStreamFromSourceMatchesReference(source, reference, p);
   }
 }
 

@@ -22,9 +22,9 @@ using testing::Bytes;
 using testing::RunTool;
 using testing::ToolSetup;
 
+#ifndef QUINDLE_SANITIZED
 constexpr long kBudgetBytes = 16L << 20;
 
-#ifndef QUINDLE_SANITIZED
 // The tool's peak resident set for one run; -1 when the run failed.
 long PeakOf(const std::vector<std::string>& args) {
   testing::TempDir scratch;
