@@ -70,10 +70,7 @@ TEST(Balance, WritesWhatBrightnessWritesWithThePrintedPercentages) {
       const ToolRun reference = RunTool(Brightness(Suite(name), dir / "r.bmp", printed));
       ASSERT_EQ(reference.status, 0) << reference.err;
       EXPECT_EQ(testing::ReadBytes(dir / "b.bmp"), testing::ReadBytes(dir / "r.bmp"));
-      // Through a pipe both ways: the numbers go to standard error beside the
-      // picture. The method does not see where the bytes came from: every
-      // form with the first method, every method with the first form.
-      if (!method.empty() && name != names.front()) continue;
+      // Through a pipe both ways: the numbers go to standard error beside the picture.
       std::vector<std::string> piped = {"balance", "-", "-o", "-"};
       piped.insert(piped.end(), method.begin(), method.end());
       const ToolRun pipe =
